@@ -1,0 +1,61 @@
+#pragma once
+
+// Compiles a pattern, runs it once over a subject text, and hands out the
+// matches and their capture groups by number, counted from 1. Every failure is
+// quiet: a pattern that does not compile gives false from Create and empty
+// results afterwards, never an exception or a message.
+
+#include <memory>
+#include <string>
+
+#include "text/Text.h"
+
+namespace trevolin {
+
+namespace regex_detail {
+struct CompiledPattern;
+struct MatchList;
+}  // namespace regex_detail
+
+class RegexMatcher {
+public:
+    RegexMatcher();
+    ~RegexMatcher();
+    RegexMatcher(RegexMatcher&&) noexcept;
+    RegexMatcher& operator=(RegexMatcher&&) noexcept;
+    RegexMatcher(const RegexMatcher&) = delete;
+    RegexMatcher& operator=(const RegexMatcher&) = delete;
+
+    // Defaults: letter case ignored, multi-line, every match collected. With
+    // expandQuotes each "#引号" in the pattern stands for a double quote.
+    bool Create(const Text& pattern, const Text& subject, bool caseSensitive = false,
+                bool multiline = true, bool global = true, bool expandQuotes = false);
+
+    // A matcher with the same pattern and matches; later Creates on either one
+    // leave the other alone.
+    [[nodiscard]] RegexMatcher Copy() const;
+
+    [[nodiscard]] Text PatternText() const;
+    // The subject with the matches replaced ($1, ${name}, $$ in the replacement).
+    [[nodiscard]] Text Replace(const Text& replacement) const;
+
+    [[nodiscard]] int MatchCount() const;
+    // `position`, when given, receives the match's 0-based byte offset in the
+    // subject as found by a text search from the match's character index.
+    [[nodiscard]] Text MatchText(int n, int* position = nullptr) const;
+    [[nodiscard]] Text SubmatchText(int n, int g, int* position = nullptr) const;
+    [[nodiscard]] int SubmatchCount() const;
+
+private:
+    [[nodiscard]] int PositionOf(int n, const Text& returned) const;
+
+    bool hasEngine_ = false;
+    bool caseSensitive_ = false;
+    bool global_ = true;
+    Text pattern_;
+    std::shared_ptr<const regex_detail::CompiledPattern> code_;
+    std::shared_ptr<const regex_detail::MatchList> matches_;
+    std::shared_ptr<const std::u16string> subject_;
+};
+
+}  // namespace trevolin

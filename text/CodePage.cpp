@@ -1,0 +1,161 @@
+#include "text/CodePage.h"
+
+#include <array>
+#include <memory>
+
+#include "text/Iconv.h"
+
+namespace trevolin {
+namespace {
+
+bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+// Both directions of code page 936, read once from iconv. A zero entry means
+// "no mapping" (zero itself maps only to zero, which is handled apart).
+struct Cp936Tables {
+    std::array<char16_t, 256> single{};        // bytes 00-FF on their own
+    std::array<char16_t, 65536> pair{};        // lead << 8 | trail
+    std::array<std::uint16_t, 65536> encode{};  // UTF-16 unit -> 1 or 2 bytes
+
+    Cp936Tables() {
+        IconvHandle decoder = OpenDecoderToUtf16("CP936");
+        for (unsigned b = 0; b < 0x80; ++b) single[b] = static_cast<char16_t>(b);
+        if (!decoder) return;  // ASCII still works; anything else is a stand-in
+        auto decodeOne = [&](const char* bytes, std::size_t size) -> char16_t {
+            iconv(decoder.get(), nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(bytes);
+            std::size_t inLeft = size;
+            char16_t unit[4] = {};
+            char* out = reinterpret_cast<char*>(unit);
+            std::size_t outLeft = sizeof(unit);
+            if (iconv(decoder.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
+                return 0;
+            // Only one-unit results are kept; code page 936 has no others.
+            return sizeof(unit) - outLeft == sizeof(char16_t) ? unit[0] : 0;
+        };
+        for (unsigned b = 0x80; b < 0x100; ++b) {
+            const char byte = static_cast<char>(b);
+            single[b] = decodeOne(&byte, 1);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                pair[lead << 8 | trail] = decodeOne(bytes, 2);
+            }
+        }
+        for (unsigned b = 0; b < 0x100; ++b) {
+            if (single[b] != 0 || b == 0) encode[single[b]] = static_cast<std::uint16_t>(b);
+        }
+        for (unsigned code = 0x8140; code <= 0xFEFE; ++code) {
+            const char16_t unit = pair[code];
+            if (unit != 0 && encode[unit] == 0) encode[unit] = static_cast<std::uint16_t>(code);
+        }
+    }
+};
+
+const Cp936Tables& Tables() {
+    static const auto* tables = new Cp936Tables();  // never freed: used until exit
+    return *tables;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::u16string Cp936ToUtf16(std::string_view text) {
+    const Cp936Tables& t = Tables();
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            out += static_cast<char16_t>(b);
+            ++p;
+        } else if (IsLeadByte(b) && p + 1 < end && IsTrailByte(p[1])) {
+            const char16_t unit = t.pair[b << 8 | p[1]];
+            out += unit != 0 ? unit : kInvalidCharStandIn;
+            p += 2;
+        } else {
+            // A byte that is a character of its own (0x80), or a lead byte
+            // without a valid trail byte: the next byte starts afresh.
+            const char16_t unit = t.single[b];
+            out += unit != 0 ? unit : kInvalidCharStandIn;
+            ++p;
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToCp936(std::u16string_view units) {
+    const Cp936Tables& t = Tables();
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            ++i;  // a surrogate pair is one character outside code page 936
+            out += kUnmappableStandIn;
+            continue;
+        }
+        const std::uint16_t code = t.encode[unit];
+        if (code == 0) {
+            out += kUnmappableStandIn;
+        } else if (code < 0x100) {
+            out += static_cast<char>(code);
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+Text Utf8ToCp936(std::string_view utf8) {
+    static thread_local IconvHandle decoder = OpenDecoderToUtf16("UTF-8");
+    if (!decoder) return Text(utf8);
+    return Utf16ToCp936(DecodeToUtf16(decoder.get(), utf8));
+}
+
+std::string Cp936ToUtf8(std::string_view text) {
+    const std::u16string units = Cp936ToUtf16(text);
+    std::string out;
+    out.reserve(units.size() * 3);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+}  // namespace trevolin
