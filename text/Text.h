@@ -48,7 +48,9 @@ public:
     // Element i, 1 <= i <= Count().
     [[nodiscard]] const Text& Item(int i) const { return items_[static_cast<std::size_t>(i - 1)]; }
     void Append(Text text) { items_.push_back(std::move(text)); }
-    [[nodiscard]] const std::vector<Text>& items() const { return items_; }
+    [[nodiscard]] const std::vector<Text>& items() const& { return items_; }
+    // A temporary list hands its texts over, so `for (x : SplitText(..).items())` is safe.
+    [[nodiscard]] std::vector<Text> items() && { return std::move(items_); }
 
 private:
     std::vector<Text> items_;

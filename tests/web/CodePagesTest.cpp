@@ -1,0 +1,78 @@
+#include "web/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include "text/CodePage.h"
+#include "text/TextOps.h"
+
+namespace trevolin {
+namespace {
+
+Bytes Raw(std::initializer_list<unsigned char> bytes) {
+    std::string data;
+    for (unsigned char b : bytes) data += static_cast<char>(b);
+    return Bytes(data);
+}
+
+TEST(CodePagesTest, AnsiToWide) {
+    EXPECT_EQ(AnsiToWide("\xd6\xd0"), Raw({0x2D, 0x4E, 0x00, 0x00}));
+    EXPECT_EQ(AnsiToWide("\xd6\xd0", true), Raw({0x2D, 0x4E}));
+    EXPECT_EQ(AnsiToWide(""), Bytes());
+    EXPECT_EQ(AnsiToWide("", true), Bytes());
+    EXPECT_EQ(AnsiToWide("A"), Raw({0x41, 0x00, 0x00, 0x00}));
+}
+
+TEST(CodePagesTest, WideToAnsi) {
+    EXPECT_EQ(WideToAnsi(Raw({0x2D, 0x4E, 0x00, 0x00})), "\xd6\xd0");
+    EXPECT_EQ(WideToAnsi(Raw({0x2D, 0x4E})), "\xd6\xd0");
+    EXPECT_EQ(WideToAnsi(Raw({0x41, 0x00, 0x00, 0x00, 0x42, 0x00})), "A");
+    EXPECT_EQ(WideToAnsi(Raw({0x41, 0x00, 0x42})), "A");  // odd byte ignored
+    EXPECT_EQ(WideToAnsi(Raw({0x01, 0x0E})), "?");         // not in code page 936
+    EXPECT_EQ(WideToAnsi(Bytes()), "");
+}
+
+struct CharsetCase {
+    const char* name;
+    std::string body;      // raw bytes as served
+    Text expected;         // the page text after the step
+};
+
+class CharsetStepTest : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetStepTest, RedecodesOnlyForeignDeclarations) {
+    const CharsetCase& c = GetParam();
+    const Bytes body(c.body);
+    Text result = BytesToText(body);
+    RedecodeDeclaredCharset(result, body);
+    EXPECT_EQ(result, c.expected);
+}
+
+const std::string kUtf8Head = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharsetStepTest,
+    ::testing::Values(
+        CharsetCase{"utf8_becomes_cp936", kUtf8Head + "中文", kUtf8Head + "中文"_cp},
+        CharsetCase{"utf8_bom_dropped", "\xEF\xBB\xBF" + kUtf8Head + "x", kUtf8Head + "x"},
+        CharsetCase{"gbk_untouched", "<meta charset=gbk>\xd6\xd0\xff", "<meta charset=gbk>\xd6\xd0\xff"},
+        CharsetCase{"gb2312_untouched", "<meta charset=\"gb2312\">\xd6\xd0", "<meta charset=\"gb2312\">\xd6\xd0"},
+        CharsetCase{"GBK_capital_is_redecoded", "<meta charset=GBK>\xd6\xd0\xff", "<meta charset=GBK>\xd6\xd0?"},
+        CharsetCase{"unknown_name_left_alone", "<meta charset=x-nonesuch>\xe4\xb8\xad",
+                    "<meta charset=x-nonesuch>\xe4\xb8\xad"},
+        CharsetCase{"no_declaration", "plain \xd6\xd0", "plain \xd6\xd0"},
+        CharsetCase{"declaration_past_1024_bytes", std::string(1020, ' ') + kUtf8Head + "中",
+                    std::string(1020, ' ') + kUtf8Head + "中"},
+        CharsetCase{"invalid_utf8_becomes_stand_ins", kUtf8Head + "a\xff" "b", kUtf8Head + "a?b"},
+        CharsetCase{"big5", "<meta charset=big5>\xa4\xa4", "<meta charset=big5>\xd6\xd0"},
+        CharsetCase{"zero_after_redecoding_cuts", kUtf8Head + std::string("a\0b", 3), kUtf8Head + "a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePagesTest, DeclaredCharsetReadsTheFirstMetaDeclaration) {
+    EXPECT_EQ(DeclaredCharset("<META CHARSET='UTF-8'>"), "UTF-8");
+    EXPECT_EQ(DeclaredCharset("<meta content=\"text/html; charset=windows-1252\">"), "windows-1252");
+    EXPECT_EQ(DeclaredCharset("<meta\ncharset=utf-8>"), "");  // no line break inside
+    EXPECT_EQ(DeclaredCharset("charset=utf-8"), "");
+}
+
+}  // namespace
+}  // namespace trevolin

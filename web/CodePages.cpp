@@ -1,0 +1,63 @@
+#include "web/CodePages.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "regex/RegexMatcher.h"
+#include "text/CodePage.h"
+#include "text/Iconv.h"
+#include "text/TextOps.h"
+
+namespace trevolin {
+namespace {
+
+constexpr int kDeclarationWindow = 1024;
+
+// Names some pages use that iconv spells differently.
+const char* IconvNameFor(const Text& declared) {
+    if (CompareText(declared, "unicode", false) == 0) return "UTF-16LE";
+    if (CompareText(declared, "unicodeFFFE", false) == 0) return "UTF-16BE";
+    return declared.c_str();
+}
+
+}  // namespace
+
+Bytes AnsiToWide(const Text& source, bool dropTerminator) {
+    if (source.empty()) return {};
+    std::u16string units = Cp936ToUtf16(source);
+    if (!dropTerminator) units.push_back(u'\0');
+    return Bytes(units.data(), units.size() * sizeof(char16_t));
+}
+
+Text WideToAnsi(const Bytes& buffer) {
+    const std::size_t count = buffer.size() / sizeof(char16_t);
+    std::u16string units(count, u'\0');
+    if (count > 0) std::memcpy(units.data(), buffer.data(), count * sizeof(char16_t));
+    const std::size_t zero = units.find(u'\0');
+    if (zero != std::u16string::npos) units.resize(zero);
+    return Utf16ToCp936(units);
+}
+
+Text DeclaredCharset(const Text& page) {
+    static const Text pattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
+    RegexMatcher matcher;
+    if (!matcher.Create(pattern, TextLeft(page, kDeclarationWindow))) return {};
+    return matcher.SubmatchText(1, 1);
+}
+
+void RedecodeDeclaredCharset(Text& result, const Bytes& body) {
+    const Text charset = DeclaredCharset(result);
+    if (charset.empty() || OrdinalCompare(charset, "gbk") == 0 ||
+        OrdinalCompare(charset, "gb2312") == 0) {
+        return;
+    }
+    std::optional<std::u16string> units = DecodeToUtf16(body.str(), IconvNameFor(charset));
+    if (!units) return;  // a name iconv does not know leaves the page as it came
+    if (!units->empty() && units->front() == u'\uFEFF') units->erase(0, 1);
+    const std::size_t zero = units->find(u'\0');
+    if (zero != std::u16string::npos) units->resize(zero);
+    result = Utf16ToCp936(*units);
+}
+
+}  // namespace trevolin

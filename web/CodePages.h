@@ -1,0 +1,25 @@
+#pragma once
+
+// The client's texts are code page 936; these convert them to and from
+// UTF-16LE byte buffers, and re-decode a page that declares another charset.
+
+#include "text/Text.h"
+
+namespace trevolin {
+
+// UTF-16LE units of `source`, with a zero unit at the end unless dropped.
+// The empty text gives the empty buffer either way.
+[[nodiscard]] Bytes AnsiToWide(const Text& source, bool dropTerminator = false);
+// The code page 936 form of the units in `buffer`, up to the first zero unit.
+[[nodiscard]] Text WideToAnsi(const Bytes& buffer);
+
+// The charset a page declares in a <meta> tag within its first 1024 bytes,
+// or the empty text.
+[[nodiscard]] Text DeclaredCharset(const Text& page);
+
+// When the page in `result` declares a charset other than "gbk" or "gb2312"
+// (exact case) and iconv knows it, `result` becomes all of `body` decoded in
+// that charset. Otherwise `result` stays as it is.
+void RedecodeDeclaredCharset(Text& result, const Bytes& body);
+
+}  // namespace trevolin

@@ -1,0 +1,396 @@
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "text/TextOps.h"
+#include "web/CancelToken.h"
+#include "web/HttpLayer.h"
+#include "web/WebAccess.h"
+
+namespace trevolin {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlStringDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Bytes a request line cannot carry go out percent-encoded; the rest of the
+// URL reaches the wire as the caller wrote it.
+std::string EscapeForRequestLine(const Text& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c >= 0x80 || c <= 0x20 || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string GetPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) return {};
+    CurlString owned(value);
+    return std::string(owned.get());
+}
+
+bool IsConnectPhaseError(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SEND_ERROR:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class CurlHttpLayer final : public HttpLayer {
+public:
+    explicit CurlHttpLayer(CancelToken* cancel) : cancel_(cancel) { InitCurlOnce(); }
+    ~CurlHttpLayer() override { CloseSession(); }
+
+    bool CheckPlatform() override { return curl_version_info(CURLVERSION_NOW) != nullptr; }
+
+    bool CrackUrl(const Text& url, UrlParts& parts) override {
+        std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+        if (!handle) return false;
+        const std::string escaped = EscapeForRequestLine(url);
+        if (curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), 0) != CURLUE_OK) {
+            return false;
+        }
+        const std::string scheme = GetPart(handle.get(), CURLUPART_SCHEME);
+        if (scheme != "http" && scheme != "https") return false;
+        parts.secure = scheme == "https";
+        parts.host = GetPart(handle.get(), CURLUPART_HOST);
+        if (parts.host.empty()) return false;
+        const std::string port = GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+        const int portNumber = TextToInteger(port);
+        if (portNumber <= 0 || portNumber > 65535) return false;
+        parts.port = static_cast<std::uint16_t>(portNumber);
+        std::string path = GetPart(handle.get(), CURLUPART_PATH);
+        if (path.empty()) path = "/";
+        const std::string query = GetPart(handle.get(), CURLUPART_QUERY);
+        parts.objectPath = query.empty() && escaped.find('?') == std::string::npos
+                               ? path
+                               : path + "?" + query;
+        return true;
+    }
+
+    bool OpenSession(const Text& proxy) override {
+        multi_.reset(curl_multi_init());
+        if (!multi_) return false;
+        // "http=host:port" names the proxy for http URLs; "host:port" for all.
+        proxy_ = proxy.rfind("http=", 0) == 0 ? proxy.substr(5) : proxy;
+        if (!proxy_.empty()) proxy_ = "http://" + proxy_;
+        return true;
+    }
+
+    bool Connect(const Text& host, std::uint16_t port) override {
+        if (!multi_ || host.empty()) return false;
+        host_ = host;
+        port_ = port;
+        return true;
+    }
+
+    bool OpenRequest(const Text& method, const Text& objectPath, bool secure) override {
+        if (!multi_) return false;
+        easy_.reset(curl_easy_init());
+        if (!easy_) return false;
+        method_ = method;
+        url_ = std::string(secure ? "https://" : "http://") + host_ + ":" +
+               std::to_string(port_) + objectPath;
+        CURL* e = easy_.get();
+        curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on unless disabled
+        // An empty proxy also keeps the environment's proxy variables out.
+        curl_easy_setopt(e, CURLOPT_PROXY, proxy_.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlHttpLayer::OnBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlHttpLayer::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        return true;
+    }
+
+    bool SetTimeouts(int milliseconds) override {
+        if (!easy_) return false;
+        // Connecting may take the whole time; after that the transfer ends
+        // when nothing arrives for as long.
+        curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
+        curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::max(1, (milliseconds + 999) / 1000)));
+        return true;
+    }
+
+    bool SetCredentials(CredentialTarget target, const Text& user, const Text& password) override {
+        if (!easy_) return false;
+        CURL* e = easy_.get();
+        if (target == CredentialTarget::Server) {
+            curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str());
+            curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
+            curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        } else {
+            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
+            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
+            curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        }
+        return true;
+    }
+
+    bool DisableFeature(LayerFeature feature) override {
+        if (!easy_) return false;
+        if (feature == LayerFeature::AutomaticCookies) {
+            curl_easy_setopt(easy_.get(), CURLOPT_COOKIEFILE, nullptr);
+            curl_easy_setopt(easy_.get(), CURLOPT_COOKIELIST, "ALL");
+        } else if (feature == LayerFeature::AutomaticRedirects) {
+            curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 0L);
+        }
+        return true;
+    }
+
+    bool EnableFeature(LayerFeature) override {
+        // Revocation checking is the TLS library's business with OpenSSL;
+        // nothing to switch here.
+        return easy_ != nullptr;
+    }
+
+    bool AddRequestHeaders(const Text& block) override {
+        if (!easy_) return false;
+        curl_slist* list = nullptr;
+        bool hasExpect = false;
+        for (const Text& line : SplitText(block, "\r\n").items()) {
+            if (line.empty()) continue;
+            std::string entry = line;
+            // "Name:" alone would tell curl to drop the header; "Name;" sends it empty.
+            const std::size_t colon = entry.find(':');
+            if (colon != std::string::npos &&
+                entry.find_first_not_of(' ', colon + 1) == std::string::npos) {
+                entry = entry.substr(0, colon) + ";";
+            }
+            if (CompareText(TextLeft(line, 7), "Expect:", false) == 0) hasExpect = true;
+            curl_slist* grown = curl_slist_append(list, entry.c_str());
+            if (!grown) {
+                curl_slist_free_all(list);
+                return false;
+            }
+            list = grown;
+        }
+        if (!hasExpect) {
+            // No 100-continue round trip before a body.
+            curl_slist* grown = curl_slist_append(list, "Expect:");
+            if (grown) list = grown;
+        }
+        headers_.reset(list);
+        curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
+        return true;
+    }
+
+    bool SendRequest(const Bytes& body) override {
+        if (!easy_) return false;
+        CURL* e = easy_.get();
+        requestBody_ = body.str();
+        if (method_ == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else if (!requestBody_.empty() || method_ == "POST" || method_ == "PUT") {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(requestBody_.size()));
+            if (method_ != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        result_ = Run();
+        if (status_ != 0) return true;
+        // Failures before the connection stood are failures to send.
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
+        return !(IsConnectPhaseError(result_) ||
+                 (result_ == CURLE_OPERATION_TIMEDOUT && connectTime == 0));
+    }
+
+    bool ReceiveResponse() override {
+        // With a status in hand, a connect-phase error or too many hops can
+        // only come from following a redirect: the final response never came.
+        return status_ > 0 && !IsConnectPhaseError(result_) &&
+               result_ != CURLE_TOO_MANY_REDIRECTS;
+    }
+
+    bool QueryDataAvailable(std::uint32_t& available) override {
+        constexpr std::size_t kChunk = 1u << 20;
+        const std::size_t left = body_.size() - readOffset_;
+        if (left > 0) {
+            available = static_cast<std::uint32_t>(std::min(left, kChunk));
+            return true;
+        }
+        // A transfer that broke off mid-body shows as one last read that fails.
+        if (result_ != CURLE_OK && !readFailureShown_) {
+            available = 1;
+            return true;
+        }
+        available = 0;
+        return true;
+    }
+
+    bool ReadData(char* buffer, std::uint32_t size, std::uint32_t& read) override {
+        const std::size_t left = body_.size() - readOffset_;
+        if (left == 0) {
+            readFailureShown_ = true;
+            read = 0;
+            return false;
+        }
+        const std::size_t take = std::min<std::size_t>(size, left);
+        std::memcpy(buffer, body_.data() + readOffset_, take);
+        readOffset_ += take;
+        read = static_cast<std::uint32_t>(take);
+        if (readOffset_ == body_.size()) std::string().swap(body_), readOffset_ = 0;
+        return true;
+    }
+
+    bool QueryRawHeaders(Bytes& block) override {
+        if (status_ == 0) return false;
+        block = Bytes(headerBlock_);
+        return true;
+    }
+
+    void CloseRequest() override {
+        if (easy_ && multi_) curl_multi_remove_handle(multi_.get(), easy_.get());
+        easy_.reset();
+        headers_.reset();
+    }
+    void CloseConnection() override { host_.clear(); }
+    void CloseSession() override {
+        CloseRequest();
+        multi_.reset();
+    }
+
+    [[nodiscard]] int StatusCode() const override { return static_cast<int>(status_); }
+
+private:
+    CURLcode Run() {
+        CURLM* multi = multi_.get();
+        if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) return CURLE_FAILED_INIT;
+        if (cancel_) cancel_->SetWake([multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        CURLcode result = CURLE_OK;
+        while (running > 0) {
+            if (cancel_ && cancel_->IsCancelled()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) break;
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        if (cancel_) cancel_->ClearWake();
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) result = message->data.result;
+        }
+        curl_multi_remove_handle(multi, easy_.get());
+        return result;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* layer = static_cast<CurlHttpLayer*>(self);
+        const std::size_t bytes = size * count;
+        const std::size_t room = kMaxResponseBody - layer->body_.size();
+        if (bytes > room) {
+            layer->body_.append(data, room);
+            return 0;  // ends the transfer as a failed read
+        }
+        layer->body_.append(data, bytes);
+        return bytes;
+    }
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* layer = static_cast<CurlHttpLayer*>(self);
+        const std::size_t bytes = size * count;
+        std::string line(data, bytes);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        // Each response (redirects, 100 Continue) starts a new block; only
+        // the last one is kept.
+        if (line.rfind("HTTP/", 0) == 0) {
+            layer->headerBlock_.clear();
+            layer->body_.clear();
+            long code = 0;
+            curl_easy_getinfo(layer->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+            layer->status_ = code;
+        }
+        layer->headerBlock_ += line;
+        layer->headerBlock_ += "\r\n";
+        if (line.empty()) {
+            long code = 0;
+            curl_easy_getinfo(layer->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+            layer->status_ = code;
+        }
+        return bytes;
+    }
+
+    CancelToken* cancel_;
+    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    std::unique_ptr<CURL, EasyDeleter> easy_;
+    std::unique_ptr<curl_slist, SlistDeleter> headers_;
+    std::string proxy_;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    std::string method_;
+    std::string url_;
+    std::string requestBody_;
+    std::string headerBlock_;
+    std::string body_;
+    std::size_t readOffset_ = 0;
+    CURLcode result_ = CURLE_OK;
+    long status_ = 0;
+    bool readFailureShown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpLayer> MakeCurlHttpLayer(CancelToken* cancel) {
+    return std::make_unique<CurlHttpLayer>(cancel);
+}
+
+}  // namespace trevolin

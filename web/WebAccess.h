@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "text/Text.h"
+#include "web/CancelToken.h"
+
+namespace trevolin {
+
+class HttpLayer;
+
+// The optional arguments of WebAccess. Fill what you need with designated
+// initialisers; the out-arguments are written on the paths the routine names.
+struct WebAccessArgs {
+    int Method = 0;  // 0 GET, 1 POST, 2 HEAD, 3 PUT, anything else GET
+    Text PostData;
+    std::optional<Text> SendCookies;  // supplied: also receives the merged cookies
+    Text NewCookies;                  // appended to: the cookies the response sets
+    Text ExtraHeaders;                // lines separated by CR LF, no trailing CR LF
+    Text ResponseHeaders;             // out
+    bool NoRedirect = false;
+    Text UserName;
+    Text Password;
+    Text Proxy;  // "host:port"; empty for a direct connection
+    Text ProxyUser;
+    Text ProxyPassword;
+    int TimeoutSeconds = 0;  // 0 or less: 30 s
+    Text RedirectTarget;     // out
+    Text ErrorText;          // out: "200 OK", or a numbered error text
+    Bytes ResponseBody;      // out
+
+    // Not of the classic interface: lets another thread stop the transfer.
+    CancelToken* Cancel = nullptr;
+    // Out: the response's numeric status, 0 when no response came.
+    int StatusCode = 0;
+};
+
+// Fetches one URL and returns the body as code page 936 text, re-decoded when
+// the page declares another charset; the empty text after any failure.
+Text WebAccess(const Text& url);
+Text WebAccess(const Text& url, WebAccessArgs& args);
+// The same over a given HTTP layer (tests inject faults through it).
+Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer);
+
+// Bodies beyond this size end as after a failed read.
+inline constexpr std::size_t kMaxResponseBody = 64u << 20;
+
+}  // namespace trevolin
