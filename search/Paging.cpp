@@ -1,0 +1,53 @@
+#include "search/Paging.h"
+
+#include "text/TextOps.h"
+
+namespace trevolin {
+
+Text PercentEncodeKeyword(const Text& keyword) {
+    static const char* hex = "0123456789ABCDEF";
+    Text out;
+    out.reserve(keyword.size() * 3);
+    for (unsigned char c : keyword) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+Paging::Paging(Text siteRoot)
+    : siteRoot_(std::move(siteRoot)), prefix_(siteRoot_ + "search.asp?wd=") {}
+
+PageRequest Paging::Search(const Text& keyword) {
+    currentPage_ = 1;
+    return PageRequest{prefix_ + PercentEncodeKeyword(keyword), 1};
+}
+
+std::optional<PageRequest> Paging::NextPage(const Text& keyword) {
+    if (currentPage_ == 0) return std::nullopt;
+    prefix_ = siteRoot_ + "search.asp?r=0&wd=";
+    // The URL counts pages from 0, so the page after page n is n.
+    PageRequest request{PagedUrl(keyword, currentPage_), currentPage_ + 1};
+    currentPage_ = request.page;
+    return request;
+}
+
+std::optional<PageRequest> Paging::Jump(const Text& keyword, const Text& pageBoxText) {
+    const int page = TextToInteger(pageBoxText);
+    if (page < 1) return std::nullopt;
+    currentPage_ = page;
+    return PageRequest{PagedUrl(keyword, page - 1), page};
+}
+
+Text Paging::PagedUrl(const Text& keyword, int zeroBasedPage) const {
+    return prefix_ + PercentEncodeKeyword(keyword) + "&p=&page=" + IntegerToText(zeroBasedPage);
+}
+
+}  // namespace trevolin

@@ -1,0 +1,88 @@
+#include "search/Paging.h"
+
+#include <gtest/gtest.h>
+
+#include "text/CodePage.h"
+
+namespace trevolin {
+namespace {
+
+const Text kRoot = "http://site.test/";
+
+TEST(PercentEncodeTest, KeywordsSearchForWhatWasTyped) {
+    const struct {
+        Text keyword;
+        Text encoded;
+    } cases[] = {
+        {"abc", "abc"},
+        {"C++", "C%2B%2B"},
+        {"a&b", "a%26b"},
+        {"C#", "C%23"},
+        {"C语言 入门"_cp, "C%D3%EF%D1%D4%20%C8%EB%C3%C5"},
+        {"a-b.c_d~e", "a-b.c_d~e"},
+        {"100%", "100%25"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PercentEncodeKeyword(c.keyword), c.encoded) << c.keyword;
+}
+
+// One walk of clicks, each with the URL it asks for and the page it shows.
+TEST(PagingTest, WalkOfClicks) {
+    enum class Click { Search, Next, Jump };
+    const struct {
+        Click click;
+        Text keyword;
+        Text pageBox;
+        std::optional<Text> url;  // empty: refused, nothing loaded
+        int page;                 // the page shown afterwards
+    } steps[] = {
+        {Click::Next, "abc", "", std::nullopt, 0},
+        {Click::Jump, "abc", "", std::nullopt, 0},
+        {Click::Search, "abc", "", "search.asp?wd=abc", 1},
+        {Click::Next, "abc", "", "search.asp?r=0&wd=abc&p=&page=1", 2},
+        {Click::Next, "abc", "", "search.asp?r=0&wd=abc&p=&page=2", 3},
+        {Click::Jump, "abc", "5", "search.asp?r=0&wd=abc&p=&page=4", 5},
+        {Click::Next, "abc", "5", "search.asp?r=0&wd=abc&p=&page=5", 6},
+        {Click::Search, "xyz", "5", "search.asp?r=0&wd=xyz", 1},
+        {Click::Next, "xyz", "", "search.asp?r=0&wd=xyz&p=&page=1", 2},
+        {Click::Jump, "xyz", "0", std::nullopt, 2},
+        {Click::Jump, "xyz", "-2", std::nullopt, 2},
+        {Click::Jump, "xyz", "abc", std::nullopt, 2},
+        {Click::Jump, "xyz", "1", "search.asp?r=0&wd=xyz&p=&page=0", 1},
+        {Click::Jump, "xyz", "３"_cp, "search.asp?r=0&wd=xyz&p=&page=2", 3},
+        {Click::Next, "C++", "", "search.asp?r=0&wd=C%2B%2B&p=&page=3", 4},
+    };
+    Paging paging(kRoot);
+    EXPECT_EQ(paging.SearchUrlPrefix(), kRoot + "search.asp?wd=");
+    int n = 0;
+    for (const auto& step : steps) {
+        std::optional<PageRequest> request;
+        switch (step.click) {
+            case Click::Search: request = paging.Search(step.keyword); break;
+            case Click::Next: request = paging.NextPage(step.keyword); break;
+            case Click::Jump: request = paging.Jump(step.keyword, step.pageBox); break;
+        }
+        ++n;
+        ASSERT_EQ(request.has_value(), step.url.has_value()) << "step " << n;
+        if (request) {
+            EXPECT_EQ(request->url, kRoot + *step.url) << "step " << n;
+            EXPECT_EQ(request->page, step.page) << "step " << n;
+        }
+        EXPECT_EQ(paging.CurrentPage(), step.page) << "step " << n;
+    }
+}
+
+TEST(PagingTest, JumpBeforeAnyNextPageUsesTheFirstPrefix) {
+    Paging paging(kRoot);
+    const auto request = paging.Jump("abc", "3");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url, kRoot + "search.asp?wd=abc&p=&page=2");
+    // A jump is something to go on from.
+    const auto next = paging.NextPage("abc");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->url, kRoot + "search.asp?r=0&wd=abc&p=&page=3");
+    EXPECT_EQ(next->page, 4);
+}
+
+}  // namespace
+}  // namespace trevolin
