@@ -1,0 +1,248 @@
+#include "app/SearchWindow.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/Captions.h"
+#include "app/DesktopSeams.h"
+#include "app/MemberWindow.h"
+#include "app/PressableLabel.h"
+#include "app/QtText.h"
+#include "app/ReportList.h"
+#include "member/MemberPages.h"
+#include "text/CodePage.h"
+#include "text/TextOps.h"
+
+namespace trevolin {
+namespace {
+
+constexpr int kDockGap = 375;  // MemberWindow's left = SearchWindow's left + its width + this
+
+QFont BoldFont(int pixelSize) {
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+}  // namespace
+
+SearchWindow::SearchWindow(SearchWindowSetup setup)
+    : FixedWindow(kSize, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                             Qt::WindowStaysOnTopHint),
+      setup_(std::move(setup)),
+      paging_(setup_.siteRoot) {
+    setObjectName(QStringLiteral("SearchWindow"));
+    setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
+    BuildControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
+    }
+}
+
+SearchWindow::~SearchWindow() {
+    loads_.CancelAll();
+    delete memberWindow_.data();
+}
+
+MemberWindow* SearchWindow::Members() const { return memberWindow_.data(); }
+
+void SearchWindow::BuildControls() {
+    auto* group = Place(new QGroupBox(QStringLiteral("全网资源搜索神器"), this), "分组框1", 2, 4, 702, 340);
+
+    Place(new QLabel(QStringLiteral("请输入需要查找的资源内容："), group), "搜索标签", 22, 20, 152, 32);
+    keywordBox_ = Place(new QLineEdit(QStringLiteral("C语言"), group), "搜索框", 190, 20, 352, 32);
+    keywordBox_->setFont(BoldFont(19));
+    searchButton_ = Place(new QPushButton(QStringLiteral("全网搜索资源"), group), "全网搜索", 545, 20, 149, 32);
+
+    results_ = new ReportList({QStringLiteral("资源名称"), QStringLiteral("会员名称"),
+                               QStringLiteral("资源分享地址"), QStringLiteral("资源所属会员网盘全部资源")},
+                              {160, 160, 180, 180}, group);
+    Place(results_, "超级列表框1", 3, 58, 691, 186);
+    results_->setFont(BoldFont(12));
+
+    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, 272, 24);
+    countLabel_ = Place(new QLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
+    Place(new QLabel(QStringLiteral("跳转到第"), group), "标签1", 230, 278, 56, 32);
+    pageBox_ = Place(new QLineEdit(group), "页数_编辑框", 302, 276, 40, 32);
+    Place(new QLabel(QStringLiteral("页"), group), "标签2", 358, 276, 16, 34);
+    jumpButton_ = Place(new QPushButton(QStringLiteral("跳转"), group), "跳转按钮", 382, 276, 32, 32);
+    pageLabel_ = Place(new QLabel(group), "标签3", 424, 276, 163, 32);
+    pageLabel_->setFont(BoldFont(12));
+    nextButton_ = Place(new QPushButton(QStringLiteral("下一页资源"), group), "下一页按钮", 598, 271, 96, 32);
+
+    auto* contact = Place(new PressableLabel(QStringLiteral("联系并添加作者"), group), "透明标签1", 18, 314, 96, 16);
+    auto* groupLink = Place(new PressableLabel(QStringLiteral("获取更多更好玩儿的软件作者群"), group), "透明标签2", 127, 314, 176, 16);
+    const std::pair<QLabel*, QColor> links[] = {{contact, QColor(255, 0, 0)}, {groupLink, QColor(0, 0, 255)}};
+    for (const auto& [label, colour] : links) {
+        QPalette text = label->palette();
+        text.setColor(QPalette::WindowText, colour);
+        label->setPalette(text);
+        label->setAutoFillBackground(false);  // drawn over whatever lies behind
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setWordWrap(false);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+
+    clock_ = new QTimer(this);
+    clock_->setObjectName(QStringLiteral("时钟1"));
+    clock_->setInterval(1000);
+    clock_->start();
+
+    connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::Search);
+    connect(keywordBox_, &QLineEdit::returnPressed, this, &SearchWindow::Search);
+    connect(nextButton_, &QPushButton::clicked, this, &SearchWindow::NextPage);
+    connect(jumpButton_, &QPushButton::clicked, this, &SearchWindow::Jump);
+    connect(pageBox_, &QLineEdit::returnPressed, this, &SearchWindow::Jump);
+    connect(results_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
+    connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
+    connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
+    connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
+}
+
+void SearchWindow::ShowSecondCaption() {
+    setWindowTitle(ToQString(SecondCaption(setup_.account1, setup_.account2)));
+}
+
+void SearchWindow::Search() {
+    const PageRequest request = paging_.Search(ToText(keywordBox_->text()));
+    ShowSecondCaption();
+    StartResultLoad(request);
+}
+
+void SearchWindow::NextPage() {
+    const std::optional<PageRequest> request = paging_.NextPage(ToText(keywordBox_->text()));
+    if (!request) {
+        setup_.notifier->Show("请先搜索内容，谢谢！"_cp);
+        return;
+    }
+    ShowSecondCaption();
+    StartResultLoad(*request);
+}
+
+void SearchWindow::Jump() {
+    const std::optional<PageRequest> request =
+        paging_.Jump(ToText(keywordBox_->text()), ToText(pageBox_->text()));
+    if (!request) {
+        setup_.notifier->Show("当前欲跳转的页面为空_请输入需要跳转的页面"_cp);
+        return;
+    }
+    ShowSecondCaption();
+    StartResultLoad(*request);
+}
+
+void SearchWindow::StartResultLoad(const PageRequest& request) {
+    const Text url = request.url;
+    const int pageNumber = request.page;
+    loads_.Start<ResultPage>(
+        BackgroundLoads::Kind::ResultList,
+        [url](CancelToken& cancel) { return LoadResultPage(url, &cancel); },
+        [this, pageNumber](ResultPage& page) {
+            ApplyResultPage(page, pageNumber);
+            UpdateBusyCursor();
+        });
+    UpdateBusyCursor();
+}
+
+void SearchWindow::ApplyResultPage(const ResultPage& page, int pageNumber) {
+    // Column 0 names what the user is looking for, as the box says now.
+    const QString name = ToQString(ResultNameText(ToText(keywordBox_->text())));
+    std::vector<std::vector<QString>> rows;
+    rows.reserve(page.rows.size());
+    for (const ResultRow& row : page.rows) {
+        rows.push_back({name, ToQString(row.title), ToQString(row.detailLink), ToQString(row.memberLink)});
+    }
+    results_->SetRows(rows);
+    countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
+                                           : LoadFailureLabelText(page.errorText)));
+    pageLabel_->setText(ToQString(PageLabelText(pageNumber)));
+}
+
+void SearchWindow::OpenSelectedResult(int row) {
+    const Text detailLink = ToText(results_->CellText(row, 2));
+    const Text memberLink = ToText(results_->CellText(row, 3));
+    const Text root = setup_.siteRoot;
+    // A newer activation replaces everything an older one had still to do.
+    loads_.Supersede(BackgroundLoads::Kind::MemberPage);
+    loads_.Start<Text>(
+        BackgroundLoads::Kind::Activation,
+        [root, detailLink](CancelToken& cancel) { return LoadShareLink(root, detailLink, &cancel); },
+        [this, memberLink](Text& link) { ApplyShareLink(link, memberLink); });
+}
+
+void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
+    // A page decides what the link says; only web addresses go to the desktop.
+    if (IsWebLink(link)) setup_.opener->Open(link);
+    ShowSecondCaption();
+    if (!memberWindow_) {
+        memberWindow_ = new MemberWindow();
+        connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
+        DockMemberWindow();
+    }
+    const Text root = setup_.siteRoot;
+    loads_.Start<std::vector<MemberShare>>(
+        BackgroundLoads::Kind::MemberPage,
+        [root, memberLink](CancelToken& cancel) { return LoadMemberShares(root, memberLink, &cancel); },
+        [this](std::vector<MemberShare>& shares) {
+            if (!memberWindow_) return;  // closed while its page loaded
+            memberWindow_->ShowShares(shares);
+            memberWindow_->show();
+            memberWindow_->raise();
+            DockMemberWindow();
+        });
+}
+
+void SearchWindow::DockMemberWindow() {
+    if (!memberWindow_) return;
+    const QPoint docked(x() + memberWindow_->width() + kDockGap, y());
+    if (memberWindow_->pos() != docked) memberWindow_->move(docked);
+}
+
+void SearchWindow::moveEvent(QMoveEvent* event) {
+    FixedWindow::moveEvent(event);
+    DockMemberWindow();
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event) {
+    loads_.CancelAll();
+    if (memberWindow_) memberWindow_->close();
+    FixedWindow::closeEvent(event);
+    emit closed();
+}
+
+void SearchWindow::UpdateBusyCursor() {
+    if (loads_.Pending(BackgroundLoads::Kind::ResultList)) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void SearchWindow::ClockTick() { clockLabel_->setText(ToQString(ClockText(CurrentDateTime()))); }
+
+void SearchWindow::AddAuthorContact() {
+    setup_.opener->Open(AddContactLink(setup_.account1));
+    setup_.notifier->Show(ContactNotice());
+}
+
+void SearchWindow::JoinAuthorGroup() {
+    setup_.opener->Open(setup_.groupLink);
+    setup_.notifier->Show(ContactNotice());
+}
+
+}  // namespace trevolin

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+
+#include "app/BackgroundLoads.h"
+#include "app/FixedWindow.h"
+#include "search/Paging.h"
+#include "search/ResultPage.h"
+#include "text/Text.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace trevolin {
+
+class LinkOpener;
+class MemberWindow;
+class Notifier;
+class ReportList;
+
+struct SearchWindowSetup {
+    Text siteRoot;  // "http://host/", the root of every URL the window fetches
+    Text account1;
+    Text account2;
+    Text groupLink;
+    LinkOpener* opener = nullptr;  // outlives the window
+    Notifier* notifier = nullptr;  // outlives the window
+};
+
+// The window the user works in: keyword, search, result list, paging, clock
+// and the two contact links. Every page load runs off the window thread.
+class SearchWindow : public FixedWindow {
+    Q_OBJECT
+
+public:
+    // The client area; a title bar of about 25 pixels makes the 706 x 371
+    // outer size of the layout.
+    static constexpr QSize kSize{706, 346};
+
+    explicit SearchWindow(SearchWindowSetup setup);
+    ~SearchWindow() override;
+
+    [[nodiscard]] MemberWindow* Members() const;
+    [[nodiscard]] ReportList* Results() const { return results_; }
+
+    void Search();
+    void NextPage();
+    void Jump();
+    void ClockTick();
+    void AddAuthorContact();
+    void JoinAuthorGroup();
+
+signals:
+    // SearchWindow has closed; MemberWindow went with it and the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void BuildControls();
+    void StartResultLoad(const PageRequest& request);
+    void ApplyResultPage(const ResultPage& page, int pageNumber);
+    void OpenSelectedResult(int row);
+    void ApplyShareLink(const Text& link, const Text& memberLink);
+    void DockMemberWindow();
+    void ShowSecondCaption();
+    void UpdateBusyCursor();
+
+    SearchWindowSetup setup_;
+    Paging paging_;
+    BackgroundLoads loads_;
+    QPointer<MemberWindow> memberWindow_;
+
+    QLineEdit* keywordBox_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    ReportList* results_ = nullptr;
+    QLabel* clockLabel_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    QLineEdit* pageBox_ = nullptr;
+    QPushButton* jumpButton_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QTimer* clock_ = nullptr;
+};
+
+}  // namespace trevolin
