@@ -1,0 +1,183 @@
+// Selecting a result row: its share link to the desktop, and MemberWindow
+// docked beside SearchWindow with the member's shares.
+
+#include <QGroupBox>
+#include <QSignalSpy>
+
+#include "AppTestSupport.h"
+#include "site/SampleSite.h"
+
+using namespace trevolin;
+using namespace trevolin::testing;
+
+namespace {
+
+int CountTargets(const site::SampleSite& site, const std::string& prefix) {
+    int count = 0;
+    for (const std::string& target : site.RequestedTargets()) count += target.rfind(prefix, 0) == 0;
+    return count;
+}
+
+void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) {
+    ui.SearchFor(keyword);
+    QTRY_COMPARE(ui.Results()->rowCount(), rows);
+    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
+}
+
+QPoint DockedPlace(const SearchWindow& window) { return window.pos() + QPoint(717, 0); }
+
+}  // namespace
+
+class ActivationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void clickOpensLinkAndMemberWindow();
+    void unsafeOrMissingLinksOpenNothing();
+    void secondActivationReplacesTheShares();
+    void escapeClosesMemberWindowUntilTheNextActivation();
+    void arrowKeysActivateEachRow();
+    void memberWindowStaysDocked();
+    void closingSearchWindowClosesMemberWindow();
+};
+
+void ActivationTest::clickOpensLinkAndMemberWindow() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("C语言"), 10);
+    site.ClearLog();
+    const std::string detail = ToText(ui.Results()->CellText(2, 2));
+    const std::string member = ToText(ui.Results()->CellText(2, 3));
+
+    ui.ClickRow(2);
+    QTRY_VERIFY(ui.window->Members() != nullptr);
+    QTRY_VERIFY(ui.window->Members()->isVisible());
+    QCOMPARE(ui.opener.opened.size(), 1u);
+    const std::string code = detail.substr(5, detail.find('.') - 5);
+    QCOMPARE(ui.opener.opened[0], site.Root() + "s/" + code);
+    QCOMPARE(ui.window->windowTitle(),
+             Q("Trevolin_V1.0版本_后续更新请联系作者;By_Halvane_获取_QQ：1234567890 QQ：2345678901"));
+
+    MemberWindow* members = ui.window->Members();
+    QCOMPARE(members->size(), MemberWindow::kSize);
+    QVERIFY(members->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(members->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(members->findChild<QGroupBox*>(Q("分组框1"))->title(), Q("会员网盘资源"));
+    QCOMPARE(members->List()->horizontalHeaderItem(0)->text(), Q("资源名称"));
+    QCOMPARE(members->List()->horizontalHeaderItem(1)->text(), Q("资源地址"));
+    QCOMPARE(members->List()->geometry(), QRect(5, 15, 323, 345));
+    QTRY_COMPARE(members->pos(), DockedPlace(*ui.window));
+    QVERIFY(members->List()->rowCount() >= 6);
+    const std::string memberName = member.substr(7, member.find('.') - 7);
+    QCOMPARE(members->List()->CellText(0, 0), ToQString("会员"_cp + memberName + "的分享1.zip"_cp));
+    QCOMPARE(members->List()->CellText(0, 1),
+             QString::fromStdString("https://pan.example.com/s/" + memberName + "-1"));
+
+    // One detail fetch and one member fetch for the activation.
+    QCOMPARE(site.RequestedTargets(), (std::vector<std::string>{"/" + detail, "/" + member}));
+
+    // Clicking the focused row again does nothing.
+    ui.ClickRow(2);
+    QTest::qWait(300);
+    QCOMPARE(ui.opener.opened.size(), 1u);
+    QCOMPARE(site.RequestedTargets().size(), 2u);
+}
+
+void ActivationTest::unsafeOrMissingLinksOpenNothing() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("边界用例"), 6);
+    // Rows 1 to 5: five tabs, a lone line feed, file:, javascript:, a missing page.
+    for (int row = 1; row <= 5; ++row) {
+        site.ClearLog();
+        ui.ClickRow(row);
+        QTRY_COMPARE(CountTargets(site, "/member/"), 1);
+        QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    }
+    QVERIFY2(ui.opener.opened.empty(), ui.opener.opened.empty() ? "" : ui.opener.opened[0].c_str());
+    // Row 1's member has an item with an empty name: still listed.
+    ui.ClickRow(1);
+    QTRY_COMPARE(ui.window->Members()->List()->rowCount(), 3);
+    QCOMPARE(ui.window->Members()->List()->CellText(0, 0), QString());
+    QVERIFY(!ui.window->Members()->List()->CellText(0, 1).isEmpty());
+    // Row 0's link is fine, but its member page has only the five leading items.
+    ui.ClickRow(0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    QTRY_COMPARE(ui.window->Members()->List()->rowCount(), 0);
+}
+
+void ActivationTest::secondActivationReplacesTheShares() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->rowCount() > 0);
+    MemberWindow* first = ui.window->Members();
+    // Find a row of another member.
+    int other = 1;
+    while (other < 10 && ui.Results()->CellText(other, 3) == ui.Results()->CellText(0, 3)) ++other;
+    QVERIFY(other < 10);
+    const QString otherMember = ToQString(ToText(ui.Results()->CellText(other, 3)).substr(7));
+    ui.ClickRow(other);
+    QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 0).contains(otherMember.left(otherMember.indexOf('.'))));
+    QCOMPARE(ui.window->Members(), first);  // no second window
+    QTRY_COMPARE(ui.opener.opened.size(), 2u);
+}
+
+void ActivationTest::escapeClosesMemberWindowUntilTheNextActivation() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    QTest::keyClick(ui.window->Members()->List(), Qt::Key_Escape);
+    QTRY_VERIFY(ui.window->Members() == nullptr);  // closed and gone
+    QVERIFY(ui.window->isVisible());
+    ui.ClickRow(1);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    QTRY_COMPARE(ui.window->Members()->pos(), DockedPlace(*ui.window));
+    QTRY_VERIFY(ui.window->Members()->List()->rowCount() > 0);
+}
+
+void ActivationTest::arrowKeysActivateEachRow() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    site.ClearLog();
+    QTest::keyClick(ui.Results(), Qt::Key_Down);
+    QTRY_COMPARE(ui.opener.opened.size(), 2u);
+    const std::string detail = ToText(ui.Results()->CellText(1, 2));
+    QCOMPARE(ui.opener.opened[1], site.Root() + "s/" + detail.substr(5, detail.find('.') - 5));
+    QTRY_COMPARE(CountTargets(site, "/member/"), 1);
+    QCOMPARE(CountTargets(site, "/file/"), 1);
+}
+
+void ActivationTest::memberWindowStaysDocked() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    MemberWindow* members = ui.window->Members();
+    ui.window->move(100, 120);
+    QTRY_COMPARE(members->pos(), QPoint(100 + 717, 120));
+    members->move(5, 5);  // dragged away, it springs back
+    QTRY_COMPARE(members->pos(), QPoint(100 + 717, 120));
+}
+
+void ActivationTest::closingSearchWindowClosesMemberWindow() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    QSignalSpy closed(ui.window.get(), &SearchWindow::closed);
+    ui.window->close();
+    QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(ui.window->Members() == nullptr);
+}
+
+QTEST_MAIN(ActivationTest)
+#include "ActivationTest.moc"

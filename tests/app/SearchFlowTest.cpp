@@ -1,0 +1,189 @@
+// Searching and paging against a site on loopback, with the window staying
+// responsive and the newest load winning.
+
+#include <QSignalSpy>
+
+#include <atomic>
+
+#include "AppTestSupport.h"
+#include "site/SampleSite.h"
+#include "tests/support/LoopbackServer.h"
+
+using namespace trevolin;
+using namespace trevolin::testing;
+
+namespace {
+
+// The sample site's answers, with a delay for keywords that start with "slow".
+class DelayingSite {
+public:
+    DelayingSite()
+        : server_([this](const RecordedRequest& request) {
+              Script script = site::Respond(request.target, server_.Url("/"));
+              if (site::KeywordOf(request.target).rfind("slow", 0) == 0) {
+                  script.insert(script.begin(), Step::Pause(1500));
+              }
+              return script;
+          }) {}
+
+    std::string Root() const { return server_.Url("/"); }
+    std::vector<std::string> Targets() const {
+        std::vector<std::string> targets;
+        for (const auto& request : server_.Requests()) targets.push_back(request.target);
+        return targets;
+    }
+
+private:
+    LoopbackServer server_;
+};
+
+}  // namespace
+
+class SearchFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void searchFillsRowsAndLabels();
+    void pagingFetchesTheRightPages();
+    void refusedClicksOnlyShowTheirMessage();
+    void newestSearchWins();
+    void siteDownSaysWhatWentWrong();
+    void fillingNeverActivatesARow();
+};
+
+void SearchFlowTest::searchFillsRowsAndLabels() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.Click("全网搜索");
+    QTRY_COMPARE(ui.Results()->rowCount(), 10);
+    QCOMPARE(ui.Results()->CellText(0, 0), Q("相关【C语言】资源"));
+    QVERIFY(ui.Results()->CellText(0, 1).startsWith(Q("C语言 资料合集 第1份.")));
+    QVERIFY(ui.Results()->CellText(0, 2).startsWith(Q("file/")));
+    QVERIFY(ui.Results()->CellText(0, 3).startsWith(Q("member/")));
+    QVERIFY(ui.CountLabel()->text().startsWith(Q("当前找到资源数为：")));
+    QVERIFY(ui.CountLabel()->text().endsWith(Q("0_个")));
+    QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【1】"));
+    QCOMPARE(ui.window->windowTitle(),
+             Q("Trevolin_V1.0版本_后续更新请联系作者;By_Halvane_获取_QQ：1234567890 QQ：2345678901"));
+    QCOMPARE(site.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=C%D3%EF%D1%D4"});
+    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
+
+    // Enter in the keyword box searches too; what was typed is what is searched.
+    site.ClearLog();
+    ui.KeywordBox()->setText(Q("C++"));
+    QTest::keyClick(ui.KeywordBox(), Qt::Key_Return);
+    QTRY_COMPARE(ui.Results()->CellText(0, 0), Q("相关【C++】资源"));
+    QCOMPARE(site.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=C%2B%2B"});
+}
+
+void SearchFlowTest::pagingFetchesTheRightPages() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    const struct {
+        const char* action;  // "search", "next", "jump"
+        const char* pageBox;
+        const char* target;
+        const char* label;
+    } clicks[] = {
+        {"search", "", "/search.asp?wd=abc", "【1】"},
+        {"next", "", "/search.asp?r=0&wd=abc&p=&page=1", "【2】"},
+        {"next", "", "/search.asp?r=0&wd=abc&p=&page=2", "【3】"},
+        {"jump", "5", "/search.asp?r=0&wd=abc&p=&page=4", "【5】"},
+        {"next", "5", "/search.asp?r=0&wd=abc&p=&page=5", "【6】"},
+        {"jumpEnter", "1", "/search.asp?r=0&wd=abc&p=&page=0", "【1】"},
+        {"search", "", "/search.asp?r=0&wd=abc", "【1】"},
+    };
+    ui.KeywordBox()->setText("abc");
+    for (const auto& click : clicks) {
+        site.ClearLog();
+        ui.PageBox()->setText(Q(click.pageBox));
+        const std::string action = click.action;
+        if (action == "search") ui.Click("全网搜索");
+        if (action == "next") ui.Click("下一页按钮");
+        if (action == "jump") ui.Click("跳转按钮");
+        if (action == "jumpEnter") QTest::keyClick(ui.PageBox(), Qt::Key_Return);
+        QTRY_COMPARE(site.RequestedTargets(), std::vector<std::string>{click.target});
+        QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);  // the page has been applied
+        QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：") + Q(click.label));
+    }
+    // The sample site has more than one page for "abc"; page 2's first row is the 11th.
+    ui.Click("下一页按钮");
+    QTRY_COMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【2】"));
+    QTRY_VERIFY(ui.Results()->CellText(0, 1).contains(Q("第11份")));
+}
+
+void SearchFlowTest::refusedClicksOnlyShowTheirMessage() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    const QString firstCaption = ui.window->windowTitle();
+    ui.Click("下一页按钮");
+    ui.PageBox()->setText(Q("0"));
+    ui.Click("跳转按钮");
+    ui.PageBox()->clear();
+    ui.Click("跳转按钮");
+    QCOMPARE(ui.notifier.shown.size(), 3u);
+    QCOMPARE(ToQString(ui.notifier.shown[0]), Q("请先搜索内容，谢谢！"));
+    QCOMPARE(ToQString(ui.notifier.shown[1]), Q("当前欲跳转的页面为空_请输入需要跳转的页面"));
+    QCOMPARE(ToQString(ui.notifier.shown[2]), Q("当前欲跳转的页面为空_请输入需要跳转的页面"));
+    QTest::qWait(200);
+    QVERIFY(site.RequestedTargets().empty());
+    QCOMPARE(ui.PageLabel()->text(), QString());
+    QCOMPARE(ui.window->windowTitle(), firstCaption);
+}
+
+void SearchFlowTest::newestSearchWins() {
+    DelayingSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor("slowpoke");
+    QTRY_COMPARE(ui.window->cursor().shape(), Qt::BusyCursor);
+    // The window answers while the page loads.
+    QElapsedTimer clock;
+    clock.start();
+    ui.SearchFor("quick");
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_COMPARE(ui.Results()->CellText(0, 0), Q("相关【quick】资源"));
+    QVERIFY(ui.Results()->CellText(0, 1).startsWith(Q("quick ")));
+    // Long after the slow page would have come, the rows are still the newest search's.
+    QTest::qWait(2000);
+    QVERIFY(ui.Results()->CellText(0, 1).startsWith(Q("quick ")));
+    QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【1】"));
+    QCOMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void SearchFlowTest::siteDownSaysWhatWentWrong() {
+    std::uint16_t port = 0;
+    {
+        LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
+        port = gone.port();
+    }
+    WindowUnderTest ui("http://127.0.0.1:" + std::to_string(port) + "/");
+    ui.Results()->SetRows({{Q("old"), Q("old"), Q("old"), Q("old")}});
+    ui.Click("全网搜索");
+    QTRY_COMPARE(ui.CountLabel()->text(), Q("搜索失败：711 发送请求失败!"));
+    QCOMPARE(ui.Results()->rowCount(), 0);
+
+    LoopbackServer notFound([](const RecordedRequest&) {
+        return Script{Step::Send(HttpResponse(500, "Internal Server Error", "oops"))};
+    });
+    WindowUnderTest second(notFound.Url("/"));
+    second.Click("全网搜索");
+    QTRY_COMPARE(second.CountLabel()->text(), Q("搜索失败：500 Internal Server Error"));
+}
+
+void SearchFlowTest::fillingNeverActivatesARow() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    QSignalSpy activations(ui.Results(), &ReportList::rowActivated);
+    ui.Click("全网搜索");
+    QTRY_COMPARE(ui.Results()->rowCount(), 10);
+    ui.Results()->setFocus(Qt::TabFocusReason);
+    ui.Click("下一页按钮");
+    QTRY_COMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【2】"));
+    QTest::qWait(100);
+    QCOMPARE(activations.count(), 0);
+    QVERIFY(ui.opener.opened.empty());
+    for (const std::string& target : site.RequestedTargets()) QVERIFY(target.rfind("/search.asp", 0) == 0);
+}
+
+QTEST_MAIN(SearchFlowTest)
+#include "SearchFlowTest.moc"
