@@ -14,21 +14,21 @@ class HttpLayer;
 // initialisers; the out-arguments are written on the paths the routine names.
 struct WebAccessArgs {
     int Method = 0;  // 0 GET, 1 POST, 2 HEAD, 3 PUT, anything else GET
-    Text PostData;
-    std::optional<Text> SendCookies;  // supplied: also receives the merged cookies
-    Text NewCookies;                  // appended to: the cookies the response sets
-    Text ExtraHeaders;                // lines separated by CR LF, no trailing CR LF
-    Text ResponseHeaders;             // out
+    Text PostData{};
+    std::optional<Text> SendCookies{};  // supplied: also receives the merged cookies
+    Text NewCookies{};                  // appended to: the cookies the response sets
+    Text ExtraHeaders{};                // lines separated by CR LF, no trailing CR LF
+    Text ResponseHeaders{};             // out
     bool NoRedirect = false;
-    Text UserName;
-    Text Password;
-    Text Proxy;  // "host:port"; empty for a direct connection
-    Text ProxyUser;
-    Text ProxyPassword;
+    Text UserName{};
+    Text Password{};
+    Text Proxy{};  // "host:port"; empty for a direct connection
+    Text ProxyUser{};
+    Text ProxyPassword{};
     int TimeoutSeconds = 0;  // 0 or less: 30 s
-    Text RedirectTarget;     // out
-    Text ErrorText;          // out: "200 OK", or a numbered error text
-    Bytes ResponseBody;      // out
+    Text RedirectTarget{};     // out
+    Text ErrorText{};          // out: "200 OK", or a numbered error text
+    Bytes ResponseBody{};      // out
 
     // Not of the classic interface: lets another thread stop the transfer.
     CancelToken* Cancel = nullptr;

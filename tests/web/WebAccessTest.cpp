@@ -94,7 +94,9 @@ TEST(WebAccessTest, MethodNumbers) {
         (void)WebAccess(server.Url("/m"), args);
         ASSERT_EQ(server.Requests().size(), 1u) << c.method;
         EXPECT_EQ(server.Requests()[0].method, c.name) << c.method;
-        if (c.method == 1 || c.method == 3) EXPECT_EQ(server.Requests()[0].body, "q=1");
+        if (c.method == 1 || c.method == 3) {
+            EXPECT_EQ(server.Requests()[0].body, "q=1");
+        }
         EXPECT_EQ(args.ErrorText, "200 OK") << c.method;
     }
 }
