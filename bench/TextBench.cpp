@@ -30,7 +30,7 @@ const Text& BigResultPage() {
                     std::to_string(index % 12) + ".html\" target=\"_blank\">会员</a></td></tr>\n"_cp;
             ++index;
         }
-        return "<tr><td><div class=\"fgx\"></div>共搜索到：<em>"_cp + std::to_string(index) + "</em>" + rows;
+        return "<tr><td><div class=\"fgx\"></div>共搜索到：<em>"_cp + std::to_string(index) + "</em>\n" + rows;
     }();
     return page;
 }
@@ -78,21 +78,34 @@ void Pcre2JitLimit(benchmark::State& state) {
 }
 BENCHMARK(Pcre2JitLimit)->Unit(benchmark::kMillisecond);
 
-void FindTextAtTheEnd(benchmark::State& state) {
-    const Text page = BigResultPage() + "<em>end</em>";
+// The count of a result page, placed at the end of 1 MB so both searches
+// cross the whole page: FindText as the header step uses it (exact), and
+// TextBetween as the count label uses it (letters folded).
+const Text& PageWithCountAtTheEnd() {
+    static const Text page = [] {
+        const Text& rows = BigResultPage();
+        return rows.substr(rows.find('\n')) + CountLeftMarker() + "37" + CountRightMarker();
+    }();
+    return page;
+}
+
+void TextSearch(benchmark::State& state) {
+    const Text& page = PageWithCountAtTheEnd();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FindText(page, "<em>end"));
-        benchmark::DoNotOptimize(TextBetween(page, "<EM>END", "</em>"));
+        benchmark::DoNotOptimize(FindText(page, CountLeftMarker()));
+        benchmark::DoNotOptimize(TextBetween(page, CountLeftMarker(), CountRightMarker()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()) * 2);
 }
-BENCHMARK(FindTextAtTheEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextSearch)->Unit(benchmark::kMicrosecond);
 
+// The limit: memmem for the same marker, twice.
 void MemmemLimit(benchmark::State& state) {
-    const Text page = BigResultPage() + "<em>end</em>";
+    const Text& page = PageWithCountAtTheEnd();
+    const Text& marker = CountLeftMarker();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(memmem(page.data(), page.size(), "<em>end", 7));
-        benchmark::DoNotOptimize(memmem(page.data(), page.size(), "<em>end", 7));
+        benchmark::DoNotOptimize(memmem(page.data(), page.size(), marker.data(), marker.size()));
+        benchmark::DoNotOptimize(memmem(page.data(), page.size(), marker.data(), marker.size()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()) * 2);
 }

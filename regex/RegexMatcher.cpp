@@ -153,8 +153,17 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
+RegexMatcher::Subject RegexMatcher::PrepareSubject(const Text& subject) {
+    return std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+}
+
 bool RegexMatcher::Create(const Text& pattern, const Text& subject, bool caseSensitive,
                           bool multiline, bool global, bool expandQuotes) {
+    return Create(pattern, PrepareSubject(subject), caseSensitive, multiline, global, expandQuotes);
+}
+
+bool RegexMatcher::Create(const Text& pattern, Subject subject, bool caseSensitive, bool multiline,
+                          bool global, bool expandQuotes) {
     static const Text quoteWord = "#引号"_cp;
     code_.reset();
     matches_.reset();
@@ -162,7 +171,7 @@ bool RegexMatcher::Create(const Text& pattern, const Text& subject, bool caseSen
     caseSensitive_ = caseSensitive;
     pattern_ = expandQuotes ? ReplaceText(pattern, quoteWord, "\"", std::nullopt, std::nullopt, true)
                             : pattern;
-    subject_ = std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+    subject_ = subject ? std::move(subject) : PrepareSubject(Text());
 
     std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (!caseSensitive) options |= PCRE2_CASELESS;
@@ -183,7 +192,7 @@ RegexMatcher RegexMatcher::Copy() const {
     copy.pattern_ = pattern_;
     copy.code_ = code_;
     copy.matches_ = matches_;
-    if (subject_) copy.subject_ = std::make_shared<const std::u16string>(*subject_);
+    copy.subject_ = subject_;  // immutable, so sharing it is as good as a copy
     return copy;
 }
 

@@ -19,6 +19,11 @@ struct MatchList;
 
 class RegexMatcher {
 public:
+    // A subject already in the engine's form, shareable by several matchers
+    // that run over the same page.
+    using Subject = std::shared_ptr<const std::u16string>;
+    [[nodiscard]] static Subject PrepareSubject(const Text& subject);
+
     RegexMatcher();
     ~RegexMatcher();
     RegexMatcher(RegexMatcher&&) noexcept;
@@ -29,6 +34,8 @@ public:
     // Defaults: letter case ignored, multi-line, every match collected. With
     // expandQuotes each "#引号" in the pattern stands for a double quote.
     bool Create(const Text& pattern, const Text& subject, bool caseSensitive = false,
+                bool multiline = true, bool global = true, bool expandQuotes = false);
+    bool Create(const Text& pattern, Subject subject, bool caseSensitive = false,
                 bool multiline = true, bool global = true, bool expandQuotes = false);
 
     // A matcher with the same pattern and matches; later Creates on either one

@@ -14,9 +14,11 @@ ResultPage ParseResultPage(const Text& pageText) {
     RegexMatcher rowMatcher;
     RegexMatcher memberMatcher;
     RegexMatcher titleMatcher;
-    rowMatcher.Create(RowPattern(), pageText);
-    memberMatcher.Create(MemberPattern(), pageText);
-    titleMatcher.Create(TitlePattern(), pageText);
+    // One conversion of the page serves all three patterns.
+    const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(pageText);
+    rowMatcher.Create(RowPattern(), subject);
+    memberMatcher.Create(MemberPattern(), subject);
+    titleMatcher.Create(TitlePattern(), subject);
     const int count = rowMatcher.MatchCount();
     page.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {

@@ -82,56 +82,58 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::u16string Cp936ToUtf16(std::string_view text) {
     const Cp936Tables& t = Tables();
-    std::u16string out;
-    out.reserve(text.size());
+    std::u16string out(text.size(), u'\0');  // never more units than bytes
+    char16_t* write = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            out += static_cast<char16_t>(b);
+            *write++ = static_cast<char16_t>(b);
             ++p;
         } else if (IsLeadByte(b) && p + 1 < end && IsTrailByte(p[1])) {
             const char16_t unit = t.pair[b << 8 | p[1]];
-            out += unit != 0 ? unit : kInvalidCharStandIn;
+            *write++ = unit != 0 ? unit : kInvalidCharStandIn;
             p += 2;
         } else {
             // A byte that is a character of its own (0x80), or a lead byte
             // without a valid trail byte: the next byte starts afresh.
             const char16_t unit = t.single[b];
-            out += unit != 0 ? unit : kInvalidCharStandIn;
+            *write++ = unit != 0 ? unit : kInvalidCharStandIn;
             ++p;
         }
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
 
 std::string Utf16ToCp936(std::u16string_view units) {
     const Cp936Tables& t = Tables();
-    std::string out;
-    out.reserve(units.size() * 2);
+    std::string out(units.size() * 2, '\0');  // never more than two bytes a unit
+    char* write = out.data();
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
-            out += static_cast<char>(unit);
+            *write++ = static_cast<char>(unit);
             continue;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
             ++i;  // a surrogate pair is one character outside code page 936
-            out += kUnmappableStandIn;
+            *write++ = kUnmappableStandIn;
             continue;
         }
         const std::uint16_t code = t.encode[unit];
         if (code == 0) {
-            out += kUnmappableStandIn;
+            *write++ = kUnmappableStandIn;
         } else if (code < 0x100) {
-            out += static_cast<char>(code);
+            *write++ = static_cast<char>(code);
         } else {
-            out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
+            *write++ = static_cast<char>(code >> 8);
+            *write++ = static_cast<char>(code & 0xFF);
         }
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
 

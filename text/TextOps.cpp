@@ -16,6 +16,7 @@ bool IsHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 std::size_t CharWidth(char c) { return IsHighByte(c) ? 2 : 1; }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool EqualFolded(const char* a, const char* b, std::size_t n) {
@@ -35,9 +36,19 @@ bool StartsWithAt(std::string_view text, std::size_t at, std::string_view sub, b
 // with A-Z folded; no character boundaries considered.
 std::size_t FindFolded(std::string_view text, std::string_view sub, std::size_t from) {
     if (from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
-    // Anchor on a byte that folding leaves alone, so memchr finds candidates.
-    std::size_t anchor = 0;
-    while (anchor < sub.size() && IsAsciiLetter(sub[anchor])) ++anchor;
+    // Anchor on a byte that folding leaves alone, so memchr finds candidates;
+    // of those, the one likely to be rarest in a web page.
+    auto rarity = [](char c) {
+        if (IsHighByte(c)) return 0;
+        if (IsDigit(c)) return 1;
+        if (std::strchr(" <>=\"/\r\n\t", c) == nullptr) return 2;
+        return 3;
+    };
+    std::size_t anchor = sub.size();
+    for (std::size_t i = 0; i < sub.size(); ++i) {
+        if (IsAsciiLetter(sub[i])) continue;
+        if (anchor == sub.size() || rarity(sub[i]) < rarity(sub[anchor])) anchor = i;
+    }
     const std::size_t last = text.size() - sub.size();
     if (anchor == sub.size()) {
         for (std::size_t i = from; i <= last; ++i) {
@@ -91,7 +102,6 @@ std::string FoldFullWidth(std::string_view text) {
 }
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -129,16 +139,18 @@ int FindText(std::string_view text, std::string_view sub, std::optional<int> sta
     if (walk >= text.size()) return -1;
     if (sub.empty()) return 1;
     // Find candidates at byte speed, then keep only those on a character
-    // boundary counted from where the walk began.
-    std::size_t boundary = walk;
+    // boundary counted from where the walk began. A byte below 0x80 always
+    // ends a character, so the boundary question only concerns the run of
+    // high bytes right before a candidate: it is made of whole pairs.
     std::size_t from = walk;
     for (;;) {
         const std::size_t candidate =
             ignoreCase ? FindFolded(text, sub, from) : text.find(sub, from);
         if (candidate == std::string_view::npos) return -1;
-        while (boundary < candidate) boundary += CharWidth(text[boundary]);
-        if (boundary == candidate) return static_cast<int>(candidate) + 1;
-        from = boundary;
+        std::size_t runStart = candidate;
+        while (runStart > walk && IsHighByte(text[runStart - 1])) --runStart;
+        if ((candidate - runStart) % 2 == 0) return static_cast<int>(candidate) + 1;
+        from = candidate + 1;
     }
 }
 
