@@ -67,10 +67,7 @@ int ReferenceFind(const Text& text, const Text& sub, std::optional<int> start, b
 
 // Random texts over a few bytes that make boundaries tricky: lead bytes, a
 // trail byte that is also ASCII, letters in both cases.
-TEST_P(FindTextTest, AgreesWithTheCharacterWalkOnRandomTexts) {
-    static bool done = false;  // one run is enough, whichever case triggers it
-    if (done) return;
-    done = true;
+TEST(FindTextRandomTest, AgreesWithTheCharacterWalkOnRandomTexts) {
     std::mt19937 random(12345);
     const char alphabet[] = {'a', 'A', 'B', 'b', '<', '\x81', '\xa1', '\xd6', '\x42'};
     auto make = [&](std::size_t maxLength) {
