@@ -25,19 +25,32 @@ public:
     explicit FaultyLayer(std::string failAt) : real_(MakeCurlHttpLayer(nullptr)), failAt_(std::move(failAt)) {}
 
     std::vector<std::string> calls;
+    // What the routine handed over.
+    Text proxy;
+    int timeoutMs = 0;
+    Text method;
+    Text objectPath;
 
     bool CheckPlatform() override { return Call("CheckPlatform") && real_->CheckPlatform(); }
     bool CrackUrl(const Text& url, UrlParts& parts) override {
         return Call("CrackUrl") && real_->CrackUrl(url, parts);
     }
-    bool OpenSession(const Text& proxy) override { return Call("OpenSession") && real_->OpenSession(proxy); }
+    bool OpenSession(const Text& proxyString) override {
+        proxy = proxyString;
+        return Call("OpenSession") && real_->OpenSession(proxyString);
+    }
     bool Connect(const Text& host, std::uint16_t port) override {
         return Call("Connect") && real_->Connect(host, port);
     }
-    bool OpenRequest(const Text& method, const Text& path, bool secure) override {
-        return Call("OpenRequest") && real_->OpenRequest(method, path, secure);
+    bool OpenRequest(const Text& methodName, const Text& path, bool secure) override {
+        method = methodName;
+        objectPath = path;
+        return Call("OpenRequest") && real_->OpenRequest(methodName, path, secure);
     }
-    bool SetTimeouts(int ms) override { return Call("SetTimeouts") && real_->SetTimeouts(ms); }
+    bool SetTimeouts(int ms) override {
+        timeoutMs = ms;
+        return Call("SetTimeouts") && real_->SetTimeouts(ms);
+    }
     bool SetCredentials(CredentialTarget target, const Text& user, const Text& password) override {
         const char* name = target == CredentialTarget::Server ? "SetCredentials:Server" : "SetCredentials:Proxy";
         return Call(name) && real_->SetCredentials(target, user, password);
@@ -133,6 +146,61 @@ TEST(FaultInjectionTest, ReadFailureKeepsWhatWasReadAndTheStatusWins) {
     EXPECT_EQ(WebAccess(server.Url("/"), args, layer), "0123");
     EXPECT_EQ(args.ErrorText, "200 OK");
     EXPECT_EQ(args.ResponseBody, Bytes(std::string("0123")));
+}
+
+// What the routine hands the layer, stopped before anything is sent.
+TEST(FaultInjectionTest, ArgumentsReachTheLayerAsTheRoutineDerivesThem) {
+    const struct {
+        const char* name;
+        Text url;
+        WebAccessArgs args;
+        Text proxy;
+        int timeoutMs;
+        Text method;
+        Text objectPath;
+    } cases[] = {
+        {"defaults", "http://h.test", {}, "", 30000, "GET", "/"},
+        {"http_proxy_gets_prefix", "http://h.test/a.asp?x=1", {.Proxy = "10.0.0.1:80"}, "http=10.0.0.1:80",
+         30000, "GET", "/a.asp?x=1"},
+        {"https_proxy_unchanged", "https://h.test/", {.Proxy = "10.0.0.1:80"}, "10.0.0.1:80", 30000, "GET", "/"},
+        {"timeout_seconds", "http://h.test/", {.TimeoutSeconds = 5}, "", 5000, "GET", "/"},
+        {"zero_timeout", "http://h.test/", {.TimeoutSeconds = 0}, "", 30000, "GET", "/"},
+        {"negative_timeout", "http://h.test/", {.TimeoutSeconds = -3}, "", 30000, "GET", "/"},
+        {"head", "http://h.test/x", {.Method = 2}, "", 30000, "HEAD", "/x"},
+        {"unknown_method", "http://h.test/x", {.Method = 9}, "", 30000, "GET", "/x"},
+    };
+    for (const auto& c : cases) {
+        FaultyLayer layer("SendRequest");
+        WebAccessArgs args = c.args;
+        (void)WebAccess(c.url, args, layer);
+        EXPECT_EQ(layer.proxy, c.proxy) << c.name;
+        EXPECT_EQ(layer.timeoutMs, c.timeoutMs) << c.name;
+        EXPECT_EQ(layer.method, c.method) << c.name;
+        EXPECT_EQ(layer.objectPath, c.objectPath) << c.name;
+    }
+}
+
+TEST(FaultInjectionTest, CredentialsOnlyWhenBothHalvesAreGiven) {
+    const struct {
+        WebAccessArgs args;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{.UserName = "u"}, {}},
+        {{.UserName = "u", .Password = "p"}, {"SetCredentials:Server"}},
+        {{.ProxyUser = "pu"}, {}},
+        {{.UserName = "u", .Password = "p", .ProxyUser = "pu", .ProxyPassword = "pp"},
+         {"SetCredentials:Server", "SetCredentials:Proxy"}},
+    };
+    for (const auto& c : cases) {
+        FaultyLayer layer("SendRequest");
+        WebAccessArgs args = c.args;
+        (void)WebAccess("http://h.test/", args, layer);
+        std::vector<std::string> credentials;
+        for (const std::string& call : layer.calls) {
+            if (call.rfind("SetCredentials", 0) == 0) credentials.push_back(call);
+        }
+        EXPECT_EQ(credentials, c.expected);
+    }
 }
 
 TEST(FaultInjectionTest, SendCookiesSwitchesTheCookieOption) {
