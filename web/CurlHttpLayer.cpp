@@ -60,7 +60,10 @@ std::string GetPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
     return std::string(owned.get());
 }
 
-bool IsConnectPhaseError(CURLcode code) {
+// Errors that mean a connection could not be made or used to send: before
+// any response they fail the send; after a redirect's response they mean the
+// redirect could not be followed.
+bool IsConnectionError(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -68,11 +71,15 @@ bool IsConnectPhaseError(CURLcode code) {
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SEND_ERROR:
-        case CURLE_UNSUPPORTED_PROTOCOL:
             return true;
         default:
             return false;
     }
+}
+
+bool IsRedirectFailure(CURLcode code) {
+    return IsConnectionError(code) || code == CURLE_TOO_MANY_REDIRECTS ||
+           code == CURLE_UNSUPPORTED_PROTOCOL;
 }
 
 class CurlHttpLayer final : public HttpLayer {
@@ -151,9 +158,11 @@ public:
     bool SetTimeouts(int milliseconds) override {
         if (!easy_) return false;
         // Connecting may take the whole time; after that the transfer ends
-        // when nothing arrives for as long.
+        // when (next to) nothing arrives for as long.
         curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
-        curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+        // Slower than this over the whole time counts as silence, so a
+        // trickle of a byte a second cannot hold a load forever.
+        curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 16L);
         curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME,
                          static_cast<long>(std::max(1, (milliseconds + 999) / 1000)));
         return true;
@@ -238,18 +247,17 @@ public:
         }
         result_ = Run();
         if (status_ != 0) return true;
-        // Failures before the connection stood are failures to send.
+        // Without any response: a failure to connect or to send is a failed
+        // send; anything later (silence, garbage) is a missing response.
         curl_off_t connectTime = 0;
         curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
-        return !(IsConnectPhaseError(result_) ||
-                 (result_ == CURLE_OPERATION_TIMEDOUT && connectTime == 0));
+        return !(IsConnectionError(result_) || connectTime == 0);
     }
 
     bool ReceiveResponse() override {
-        // With a status in hand, a connect-phase error or too many hops can
-        // only come from following a redirect: the final response never came.
-        return status_ > 0 && !IsConnectPhaseError(result_) &&
-               result_ != CURLE_TOO_MANY_REDIRECTS;
+        // The final response's header block must have ended; a failure to
+        // follow a redirect means the final response never came.
+        return status_ > 0 && headersComplete_ && !IsRedirectFailure(result_);
     }
 
     bool QueryDataAvailable(std::uint32_t& available) override {
@@ -355,17 +363,14 @@ private:
         if (line.rfind("HTTP/", 0) == 0) {
             layer->headerBlock_.clear();
             layer->body_.clear();
+            layer->headersComplete_ = false;
             long code = 0;
             curl_easy_getinfo(layer->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
             layer->status_ = code;
         }
         layer->headerBlock_ += line;
         layer->headerBlock_ += "\r\n";
-        if (line.empty()) {
-            long code = 0;
-            curl_easy_getinfo(layer->easy_.get(), CURLINFO_RESPONSE_CODE, &code);
-            layer->status_ = code;
-        }
+        if (line.empty()) layer->headersComplete_ = true;
         return bytes;
     }
 
@@ -384,6 +389,7 @@ private:
     std::size_t readOffset_ = 0;
     CURLcode result_ = CURLE_OK;
     long status_ = 0;
+    bool headersComplete_ = false;
     bool readFailureShown_ = false;
 };
 
