@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then builds once more
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again.
+# Installs what is missing, builds, and runs every test; then runs the fuzz
+# targets briefly, the concurrency tests under ThreadSanitizer, and every test
+# once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,19 +9,28 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
-build_and_test() {
+configure_and_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-echo "== Build and test =="
-build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLIN_BENCH=ON
+echo "== Build and test (the benchmarks are built, not run) =="
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLIN_BENCH=ON
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== Fuzz targets, briefly =="
+scripts/fuzz.sh "${TREVOLIN_FUZZ_SECONDS:-15}"
+
+echo "== Concurrency tests under ThreadSanitizer =="
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLIN_TSAN=ON
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+    bash -c 'cd build-tsan && ctest --output-on-failure -j "$0" -L concurrency' "$jobs"
 
 echo "== Build and test with AddressSanitizer + UndefinedBehaviorSanitizer =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DTREVOLIN_SANITIZE=ON
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTREVOLIN_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+    bash -c 'cd build-asan && ctest --output-on-failure -j "$0"' "$jobs"

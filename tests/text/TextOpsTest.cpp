@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "tests/support/ReferenceText.h"
 #include "text/CodePage.h"
 
 namespace trevolin {
@@ -50,21 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"folded_candidate_inside_char", "\xb0" "A<a<", "A<", std::nullopt, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The walk exactly as written: one character at a time from the start.
-int ReferenceFind(const Text& text, const Text& sub, std::optional<int> start, bool ignoreCase) {
-    std::size_t i = (start && *start > 1) ? static_cast<std::size_t>(*start - 1) : 0;
-    if (i >= text.size()) return -1;
-    if (sub.empty()) return 1;
-    auto fold = [&](char c) { return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    while (i < text.size() && text.size() - i >= sub.size()) {
-        bool equal = true;
-        for (std::size_t k = 0; k < sub.size() && equal; ++k) equal = fold(text[i + k]) == fold(sub[k]);
-        if (equal) return static_cast<int>(i) + 1;
-        i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
-    }
-    return -1;
-}
-
 // Random texts over a few bytes that make boundaries tricky: lead bytes, a
 // trail byte that is also ASCII, letters in both cases.
 TEST(FindTextRandomTest, AgreesWithTheCharacterWalkOnRandomTexts) {
@@ -81,7 +67,7 @@ TEST(FindTextRandomTest, AgreesWithTheCharacterWalkOnRandomTexts) {
         const std::optional<int> start =
             round % 3 == 0 ? std::nullopt : std::optional<int>(static_cast<int>(random() % 8) - 2);
         const bool ignoreCase = round % 2 == 0;
-        ASSERT_EQ(FindText(text, sub, start, ignoreCase), ReferenceFind(text, sub, start, ignoreCase))
+        ASSERT_EQ(FindText(text, sub, start, ignoreCase), testing::ReferenceFind(text, sub, start, ignoreCase))
             << "start " << (start ? *start : 0) << " case " << ignoreCase << " text "
             << ::testing::PrintToString(std::vector<int>(text.begin(), text.end())) << " sub "
             << ::testing::PrintToString(std::vector<int>(sub.begin(), sub.end()));

@@ -1,0 +1,23 @@
+#include "fuzz/FuzzInput.h"
+#include "member/MemberPages.h"
+#include "search/ResultPage.h"
+
+using namespace trevolin;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto parts = fuzz::Parts(data, size, 1);
+    const Text& page = parts[0];
+    const ResultPage result = ParseResultPage(page);
+    for (const ResultRow& row : result.rows) {
+        FUZZ_CHECK(row.detailLink.size() <= page.size());
+        FUZZ_CHECK(row.detailLink.find('\n') == Text::npos);
+    }
+    (void)CountLabelText(result.countText);
+    for (const MemberShare& share : SharesOf(page)) {
+        FUZZ_CHECK(share.name.size() <= page.size());
+        (void)IsWebLink(share.link);
+    }
+    const Text link = ShareLinkOf(page);
+    if (IsWebLink(link)) FUZZ_CHECK(link.find_first_of(" \t\r\n") == Text::npos);
+    return 0;
+}
