@@ -11,6 +11,7 @@ packages=(
     fonts-wqy-microhei
     clang libclang-rt-14-dev
     xdg-utils
+    python3
 )
 
 missing=()

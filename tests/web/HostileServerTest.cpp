@@ -28,7 +28,7 @@ struct Outcome {
 };
 
 Outcome Fetch(const std::string& url, WebAccessArgs args = {}) {
-    args.TimeoutSeconds = kTimeoutSeconds;
+    if (args.TimeoutSeconds == 0) args.TimeoutSeconds = kTimeoutSeconds;
     const auto started = std::chrono::steady_clock::now();
     Outcome outcome;
     outcome.page = WebAccess(url, args);
@@ -114,7 +114,8 @@ TEST(HostileServerExtraTest, HundredMegabyteBodyIsCapped) {
         return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n"),
                       Step::Send(std::string(100u << 20, 'x'))};
     });
-    const Outcome outcome = Fetch(server.Url("/"));
+    // Not a timing case: the server may take its time to build the body.
+    const Outcome outcome = Fetch(server.Url("/"), WebAccessArgs{.TimeoutSeconds = 60});
     EXPECT_EQ(outcome.page.size(), kMaxResponseBody);
     EXPECT_EQ(outcome.args.ResponseBody.size(), kMaxResponseBody);
     EXPECT_EQ(outcome.args.ErrorText, "200 OK");

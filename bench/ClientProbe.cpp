@@ -1,0 +1,154 @@
+// Measures the running client: start-up to SearchWindow shown (beside a bare
+// Qt program showing one empty window), the longest stall of the window thread
+// while a slow search runs, and the memory that 100 searches leave behind.
+//
+//   client_probe startup | bare     prints "<ms since $PROBE_T0_NS> <rss kB>"
+//   client_probe responsiveness      prints "<longest heartbeat gap ms>"
+//   client_probe memory              prints "<rss growth kB over 99 searches>"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "app/DesktopSeams.h"
+#include "app/ReportList.h"
+#include "app/SearchWindow.h"
+#include "site/SampleSite.h"
+#include "tests/support/LoopbackServer.h"
+#include "text/CodePage.h"
+
+namespace {
+
+using namespace trevolin;
+
+long RssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+double MsSinceProbeStart() {
+    const char* t0 = std::getenv("PROBE_T0_NS");
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double nowNs = static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+    return t0 != nullptr ? (nowNs - std::atof(t0)) / 1e6 : 0.0;
+}
+
+void ShowAndReport(QWidget& window) {
+    window.show();
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    std::printf("%.2f %ld\n", MsSinceProbeStart(), RssKb());
+}
+
+class NoOpener final : public LinkOpener {
+public:
+    void Open(const Text&) override {}
+};
+class NoNotifier final : public Notifier {
+public:
+    void Show(const Text&) override {}
+};
+
+SearchWindowSetup Setup(const std::string& root, LinkOpener* opener, Notifier* notifier) {
+    return SearchWindowSetup{root, "1234567890", "2345678901", "https://example.com/g", opener, notifier};
+}
+
+void WaitUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int Responsiveness() {
+    // A result page of about 1 MB, sent after 3 seconds.
+    std::string page;
+    for (int i = 0; page.size() < (1u << 20); ++i) {
+        page += "<tr height=\"25\"><td><a href=\"file/" + std::to_string(i) + ".html\" target=\"_blank\">t" +
+                std::to_string(i) + "</a>&nbsp;&nbsp;" + Utf8ToCp936("分享会员：</span>") +
+                "<a href=\"member/1.html\" target=\"_blank\">m</a></td></tr>\n";
+    }
+    testing::LoopbackServer server([&page](const testing::RecordedRequest&) {
+        return testing::Script{testing::Step::Pause(3000), testing::Step::Send(testing::HttpResponse(200, "OK", page))};
+    });
+    NoOpener opener;
+    NoNotifier notifier;
+    SearchWindow window(Setup(server.Url("/"), &opener, &notifier));
+    window.show();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    heartbeat.start(5);
+    window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
+    WaitUntil([&] { return window.Results()->rowCount() > 0; });
+    const qint64 appliedAt = clock.elapsed();
+    WaitUntil([&] { return clock.elapsed() > appliedAt + 200; });
+    std::printf("%lld\n", static_cast<long long>(longest));
+    return 0;
+}
+
+int Memory() {
+    site::SampleSite site;
+    NoOpener opener;
+    NoNotifier notifier;
+    SearchWindow window(Setup(site.Root(), &opener, &notifier));
+    window.show();
+    auto* box = window.findChild<QLineEdit*>(QStringLiteral("搜索框"));
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("全网搜索"));
+    long first = 0;
+    for (int i = 0; i < 100; ++i) {
+        box->setText(QStringLiteral("keyword%1").arg(i));
+        button->click();
+        const QString expected = QStringLiteral("相关【keyword%1】资源").arg(i);
+        WaitUntil([&] { return window.Results()->CellText(0, 0) == expected; });
+        if (i == 0) first = RssKb();
+    }
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("%ld\n", RssKb() - first);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (mode == "bare") {
+        QWidget window;
+        ShowAndReport(window);
+        return 0;
+    }
+    if (mode == "startup") {
+        NoOpener opener;
+        NoNotifier notifier;
+        SearchWindow window(Setup("http://127.0.0.1:9/", &opener, &notifier));
+        ShowAndReport(window);
+        return 0;
+    }
+    if (mode == "responsiveness") return Responsiveness();
+    if (mode == "memory") return Memory();
+    std::fprintf(stderr, "usage: client_probe startup|bare|responsiveness|memory\n");
+    return 2;
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds in Release, runs every benchmark beside the limit it is measured
+# against in the same run, and prints one table: figure, this client, the
+# limit, the ratio and the target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVOLIN_TESTS=OFF -DTREVOLIN_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)"
+
+out=build-bench/results
+mkdir -p "$out"
+for bench in text_bench web_bench list_fill_bench; do
+    build-bench/bench/$bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json >"$out/$bench.json" 2>/dev/null
+done
+
+probe=build-bench/bench/client_probe
+startup() {  # mode -> "ms rss" medians of 9 runs
+    for _ in $(seq 9); do PROBE_T0_NS=$(date +%s%N) "$probe" "$1" 2>/dev/null; done |
+        sort -n | awk '{ms[NR]=$1; rss[NR]=$2} END {asort(rss); print ms[5], rss[5]}'
+}
+read -r client_ms client_rss < <(startup startup)
+read -r bare_ms bare_rss < <(startup bare)
+gap=$("$probe" responsiveness 2>/dev/null)
+growth=$("$probe" memory 2>/dev/null)
+
+python3 - "$out" "$client_ms" "$bare_ms" "$client_rss" "$bare_rss" "$gap" "$growth" <<'PY'
+import json, sys
+out, client_ms, bare_ms, client_rss, bare_rss, gap, growth = sys.argv[1:]
+
+def median(bench, name):
+    data = json.load(open(f"{out}/{bench}.json"))
+    for b in data["benchmarks"]:
+        if b["name"] == f"{name}_median":
+            return b["real_time"], b["time_unit"]
+    raise SystemExit(f"no result for {name}")
+
+def row(figure, client, limit, ratio, target, ok):
+    print(f"| {figure} | {client} | {limit} | {ratio} | {target} | {'met' if ok else 'SHORT'} |")
+
+print("| Figure | This client | The limit | Ratio | Target | |")
+print("|---|---|---|---|---|---|")
+for figure, bench, mine, limit, kind, target in [
+    ("parse a result page (1 MB)", "text_bench", "ParseResultPage", "Pcre2JitLimit", "throughput", 0.5),
+    ("text search (1 MB)", "text_bench", "TextSearch", "MemmemLimit", "throughput", 0.5),
+    ("fetch (1 MB, loopback)", "web_bench", "Fetch", "PlainCurlLimit", "time", 1.1),
+    ("re-decode (1 MB UTF-8)", "web_bench", "Redecode", "IconvLimit", "time", 1.2),
+    ("list fill (1000 rows)", "list_fill_bench", "ResultListFill", "BareTableLimit", "time", 1.2),
+]:
+    t, unit = median(bench, mine)
+    l, _ = median(bench, limit)
+    if kind == "throughput":
+        ratio = l / t  # same bytes, so throughput ratio = inverse time ratio
+        row(figure, f"{t:.3f} {unit}", f"{l:.3f} {unit}", f"{ratio:.2f}x throughput", f">= {target}x", ratio >= target)
+    else:
+        ratio = t / l
+        row(figure, f"{t:.3f} {unit}", f"{l:.3f} {unit}", f"{ratio:.2f}x time", f"<= {target}x", ratio <= target)
+cm, bm, cr, br = float(client_ms), float(bare_ms), float(client_rss), float(bare_rss)
+row("start-up to window shown", f"{cm:.1f} ms", f"{bm:.1f} ms", f"{cm/bm:.2f}x time", "<= 1.3x", cm / bm <= 1.3)
+row("start-up memory (RSS)", f"{cr/1024:.1f} MB", f"{br/1024:.1f} MB", f"{cr/br:.2f}x", "<= 1.2x", cr / br <= 1.2)
+row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
+row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
+PY
