@@ -212,7 +212,7 @@ Text RegexMatcher::Replace(const Text& replacement) const {
             reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
         if (rc >= 0) {
             out.resize(length);
-            return BytesToText(Bytes(Utf16ToCp936(out)));
+            return Utf16ToCp936(out);
         }
         if (rc != PCRE2_ERROR_NOMEMORY) return {};
         out.assign(length + 1, u'\0');
@@ -227,7 +227,7 @@ Text RegexMatcher::MatchText(int n, int* position) const {
     if (matches_ && n >= 1 && n <= matches_->count()) {
         const auto [begin, end] = matches_->span(n, 0);
         if (begin != PCRE2_UNSET && end >= begin) {
-            text = BytesToText(Bytes(Utf16ToCp936(std::u16string_view(*subject_).substr(begin, end - begin))));
+            text = Utf16ToCp936(std::u16string_view(*subject_).substr(begin, end - begin));
         }
     }
     if (position) *position = PositionOf(n, text);
@@ -240,7 +240,7 @@ Text RegexMatcher::SubmatchText(int n, int g, int* position) const {
         static_cast<std::uint32_t>(g) <= matches_->groups) {
         const auto [begin, end] = matches_->span(n, static_cast<std::uint32_t>(g));
         if (begin != PCRE2_UNSET && end >= begin) {
-            text = BytesToText(Bytes(Utf16ToCp936(std::u16string_view(*subject_).substr(begin, end - begin))));
+            text = Utf16ToCp936(std::u16string_view(*subject_).substr(begin, end - begin));
         }
     }
     if (position) *position = PositionOf(n, text);
@@ -258,7 +258,7 @@ int RegexMatcher::PositionOf(int n, const Text& returned) const {
     if (matches_ && n >= 1 && n <= matches_->count()) {
         firstIndex = static_cast<int>(matches_->span(n, 0).first);
     }
-    const Text subject = subject_ ? BytesToText(Bytes(Utf16ToCp936(*subject_))) : Text();
+    const Text subject = subject_ ? Utf16ToCp936(*subject_) : Text();
     // The engine reports a switched-on IgnoreCase as a text other than "0",
     // and the search then compares exactly.
     const bool ignoreCase = caseSensitive_;

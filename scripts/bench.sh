@@ -17,23 +17,32 @@ for bench in text_bench web_bench list_fill_bench; do
 done
 
 probe=build-bench/bench/client_probe
-startup() {  # mode -> "ms rss" medians of 9 runs
-    for _ in $(seq 9); do PROBE_T0_NS=$(date +%s%N) "$probe" "$1" 2>/dev/null; done |
-        sort -n | awk '{ms[NR]=$1; rss[NR]=$2} END {asort(rss); print ms[5], rss[5]}'
-}
-read -r client_ms client_rss < <(startup startup)
-read -r bare_ms bare_rss < <(startup bare)
+# Start-up: 9 runs of each, alternating, so both see the same machine.
+: >"$out/startup.txt"
+for _ in $(seq 9); do
+    for mode in startup bare; do
+        echo "$mode $(PROBE_T0_NS=$(date +%s%N) "$probe" "$mode" 2>/dev/null)" >>"$out/startup.txt"
+    done
+done
 gap=$("$probe" responsiveness 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
 
-python3 - "$out" "$client_ms" "$bare_ms" "$client_rss" "$bare_rss" "$gap" "$growth" <<'PY'
-import json, sys
-out, client_ms, bare_ms, client_rss, bare_rss, gap, growth = sys.argv[1:]
+python3 - "$out" "$gap" "$growth" <<'PY'
+import json, statistics, sys
+out, gap, growth = sys.argv[1:]
+runs = {"startup": [], "bare": []}
+for line in open(f"{out}/startup.txt"):
+    mode, ms, rss = line.split()
+    runs[mode].append((float(ms), float(rss)))
+client_ms = statistics.median(r[0] for r in runs["startup"])
+bare_ms = statistics.median(r[0] for r in runs["bare"])
+client_rss = statistics.median(r[1] for r in runs["startup"])
+bare_rss = statistics.median(r[1] for r in runs["bare"])
 
 def median(bench, name):
     data = json.load(open(f"{out}/{bench}.json"))
     for b in data["benchmarks"]:
-        if b["name"] == f"{name}_median":
+        if b.get("aggregate_name") == "median" and b["run_name"].split("/")[0] == name:
             return b["real_time"], b["time_unit"]
     raise SystemExit(f"no result for {name}")
 

@@ -1,5 +1,6 @@
 #include "text/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -107,40 +108,53 @@ std::u16string Cp936ToUtf16(std::string_view text) {
     return out;
 }
 
-std::string Utf16ToCp936(std::u16string_view units) {
+std::size_t AppendCp936(std::u16string_view units, std::string& out) {
     const Cp936Tables& t = Tables();
-    std::string out(units.size() * 2, '\0');  // never more than two bytes a unit
-    char* write = out.data();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            *write++ = static_cast<char>(unit);
-            continue;
+    constexpr std::size_t kBlock = 4096;
+    char block[kBlock * 2];  // never more than two bytes a unit
+    std::size_t i = 0;
+    while (i < units.size()) {
+        char* write = block;
+        const std::size_t end = std::min(units.size(), i + kBlock);
+        for (; i < end; ++i) {
+            const char16_t unit = units[i];
+            if (unit < 0x80) {
+                if (unit == 0) break;
+                *write++ = static_cast<char>(unit);
+                continue;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 1 == units.size()) break;  // its partner may come with the next piece
+                if (units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
+                *write++ = kUnmappableStandIn;  // outside code page 936, or alone
+                continue;
+            }
+            const std::uint16_t code = t.encode[unit];
+            if (code == 0) {
+                *write++ = kUnmappableStandIn;
+            } else if (code < 0x100) {
+                *write++ = static_cast<char>(code);
+            } else {
+                *write++ = static_cast<char>(code >> 8);
+                *write++ = static_cast<char>(code & 0xFF);
+            }
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            ++i;  // a surrogate pair is one character outside code page 936
-            *write++ = kUnmappableStandIn;
-            continue;
-        }
-        const std::uint16_t code = t.encode[unit];
-        if (code == 0) {
-            *write++ = kUnmappableStandIn;
-        } else if (code < 0x100) {
-            *write++ = static_cast<char>(code);
-        } else {
-            *write++ = static_cast<char>(code >> 8);
-            *write++ = static_cast<char>(code & 0xFF);
-        }
+        out.append(block, static_cast<std::size_t>(write - block));
+        if (i < end) break;  // stopped early: a zero unit or a surrogate at the end
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
+    return i;
+}
+
+Text Utf16ToCp936(std::u16string_view units) {
+    Text out;
+    out.reserve(units.size());
+    const std::size_t taken = AppendCp936(units, out);
+    if (taken < units.size() && units[taken] != u'\0') out += kUnmappableStandIn;  // a lone high surrogate
     return out;
 }
 
 Text Utf8ToCp936(std::string_view utf8) {
-    static thread_local IconvHandle decoder = OpenDecoderToUtf16("UTF-8");
-    if (!decoder) return Text(utf8);
-    return Utf16ToCp936(DecodeToUtf16(decoder.get(), utf8));
+    return DecodeToCp936(utf8, "UTF-8").value_or(Text(utf8));
 }
 
 std::string Cp936ToUtf8(std::string_view text) {

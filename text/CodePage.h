@@ -18,9 +18,14 @@ inline constexpr char kUnmappableStandIn = '?';
 // Every byte sequence converts: invalid bytes become kInvalidCharStandIn.
 [[nodiscard]] std::u16string Cp936ToUtf16(std::string_view text);
 // Every character converts: one CP936 cannot hold (a lone surrogate, a
-// character outside code page 936) becomes kUnmappableStandIn. Zero units are
-// copied as zero bytes; callers that need a Text cut at the first one.
-[[nodiscard]] std::string Utf16ToCp936(std::u16string_view units);
+// character outside code page 936) becomes kUnmappableStandIn. The text ends
+// before the first zero unit, as a Text never holds a zero byte.
+[[nodiscard]] Text Utf16ToCp936(std::u16string_view units);
+// The same, appended to `out`, for a caller that converts in pieces. Returns
+// how many units it took: all of them, or fewer when it met a zero unit
+// (where the text ends) or a high surrogate at the very end (whose partner
+// may come with the next piece).
+std::size_t AppendCp936(std::u16string_view units, std::string& out);
 
 // For the program's own literals (source files are UTF-8).
 [[nodiscard]] Text Utf8ToCp936(std::string_view utf8);

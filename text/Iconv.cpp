@@ -4,6 +4,33 @@
 #include <cstring>
 
 namespace trevolin {
+namespace {
+
+constexpr char kStandIn = '?';
+
+// How many bytes the character at the start of `bytes` takes in the
+// decoder's charset, and whether it is a byte-order mark; 0 when the bytes
+// there are no valid character.
+std::size_t CharacterLength(iconv_t decoder, const char* bytes, std::size_t size, bool& isMark) {
+    for (std::size_t room : {sizeof(char16_t), 2 * sizeof(char16_t)}) {
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        char16_t units[2] = {};
+        char* in = const_cast<char*>(bytes);
+        std::size_t inLeft = size;
+        char* out = reinterpret_cast<char*>(units);
+        std::size_t outLeft = room;
+        const std::size_t result = iconv(decoder, &in, &inLeft, &out, &outLeft);
+        const std::size_t taken = size - inLeft;
+        if (taken > 0) {
+            isMark = units[0] == u'\uFEFF';
+            return taken;
+        }
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return 0;
+    }
+    return 0;
+}
+
+}  // namespace
 
 IconvHandle OpenDecoderToUtf16(const char* charset) {
     iconv_t handle = iconv_open("UTF-16LE", charset);
@@ -11,52 +38,52 @@ IconvHandle OpenDecoderToUtf16(const char* charset) {
     return IconvHandle(handle);
 }
 
-std::u16string DecodeToUtf16(iconv_t decoder, std::string_view bytes) {
-    std::u16string out;
-    out.resize(bytes.size() + 16);
+std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* charset) {
+    iconv_t opened = iconv_open("CP936", charset);
+    if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const IconvHandle direct(opened);
+    IconvHandle probe;  // opened at the first character the direct way refuses
+
+    std::string out;
+    out.reserve(bytes.size());  // enough for UTF-8, the usual case
+    char block[65536];
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
-    std::size_t produced = 0;
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-        if (out.size() - produced < 8) out.resize(out.size() * 2 + 16);
-        char* outPtr = reinterpret_cast<char*>(out.data() + produced);
-        std::size_t outLeft = (out.size() - produced) * sizeof(char16_t);
-        const std::size_t outStart = outLeft;
-        const std::size_t result = iconv(decoder, &in, &inLeft, &outPtr, &outLeft);
-        produced += (outStart - outLeft) / sizeof(char16_t);
-        if (result != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2 + 16);
-        } else if (errno == EILSEQ || errno == EINVAL) {
-            // One stand-in per offending byte, then resynchronise after it.
-            if (out.size() - produced < 1) out.resize(out.size() * 2 + 16);
-            out[produced++] = u'\uFFFD';
-            ++in;
-            --inLeft;
-            iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        } else {
-            break;
-        }
-    }
-    // Flush a stateful decoder (UTF-7, ISO-2022-*).
+    bool flushing = false;
     for (;;) {
-        if (out.size() - produced < 8) out.resize(out.size() * 2 + 16);
-        char* outPtr = reinterpret_cast<char*>(out.data() + produced);
-        std::size_t outLeft = (out.size() - produced) * sizeof(char16_t);
-        const std::size_t outStart = outLeft;
-        const std::size_t result = iconv(decoder, nullptr, nullptr, &outPtr, &outLeft);
-        produced += (outStart - outLeft) / sizeof(char16_t);
-        if (result != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+        char* write = block;
+        std::size_t room = sizeof(block);
+        const std::size_t result = flushing ? iconv(direct.get(), nullptr, nullptr, &write, &room)
+                                            : iconv(direct.get(), &in, &inLeft, &write, &room);
+        const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+        const std::size_t produced = static_cast<std::size_t>(write - block);
+        if (const void* zero = std::memchr(block, 0, produced)) {
+            out.append(block, static_cast<std::size_t>(static_cast<const char*>(zero) - block));
+            return out;
+        }
+        out.append(block, produced);
+        if (error == E2BIG) continue;
+        if (!flushing && (error == EILSEQ || error == EINVAL) && inLeft > 0) {
+            // A byte that is no character, or a character code page 936
+            // cannot hold: tell them apart by decoding it to UTF-16.
+            if (!probe) probe = OpenDecoderToUtf16(charset);
+            bool isMark = false;
+            const std::size_t length = probe ? CharacterLength(probe.get(), in, inLeft, isMark) : 0;
+            const bool atStart = in == bytes.data();
+            if (!(isMark && atStart)) out += kStandIn;
+            const std::size_t skip = length > 0 ? length : 1;
+            in += skip;
+            inLeft -= skip;
+            iconv(direct.get(), nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        if (!flushing && error == 0 && inLeft == 0) {
+            flushing = true;  // a stateful charset (ISO-2022-*) may still hold output
+            continue;
+        }
+        break;
     }
-    out.resize(produced);
     return out;
-}
-
-std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* charset) {
-    IconvHandle decoder = OpenDecoderToUtf16(charset);
-    if (!decoder) return std::nullopt;
-    return DecodeToUtf16(decoder.get(), bytes);
 }
 
 }  // namespace trevolin

@@ -20,12 +20,11 @@ using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>
 // know the name.
 [[nodiscard]] IconvHandle OpenDecoderToUtf16(const char* charset);
 
-// Decodes all of `bytes` with an open decoder. Malformed or incomplete input
-// never stops the conversion: each offending byte becomes U+FFFD.
-[[nodiscard]] std::u16string DecodeToUtf16(iconv_t decoder, std::string_view bytes);
-
-// Opens and runs a decoder in one step; nullopt when the charset is unknown.
-[[nodiscard]] std::optional<std::u16string> DecodeToUtf16(std::string_view bytes,
-                                                          const char* charset);
+// Decodes `bytes` from `charset` into code page 936; nullopt when iconv does
+// not know the charset. Malformed or incomplete input never stops the
+// conversion: each offending byte becomes '?', as does each character code
+// page 936 cannot hold. A byte-order mark at the start is dropped, and the
+// text ends before the first zero character.
+[[nodiscard]] std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* charset);
 
 }  // namespace trevolin

@@ -34,9 +34,7 @@ Text WideToAnsi(const Bytes& buffer) {
     const std::size_t count = buffer.size() / sizeof(char16_t);
     std::u16string units(count, u'\0');
     if (count > 0) std::memcpy(units.data(), buffer.data(), count * sizeof(char16_t));
-    const std::size_t zero = units.find(u'\0');
-    if (zero != std::u16string::npos) units.resize(zero);
-    return Utf16ToCp936(units);
+    return Utf16ToCp936(units);  // ends before the first zero unit
 }
 
 Text DeclaredCharset(const Text& page) {
@@ -52,12 +50,9 @@ void RedecodeDeclaredCharset(Text& result, const Bytes& body) {
         OrdinalCompare(charset, "gb2312") == 0) {
         return;
     }
-    std::optional<std::u16string> units = DecodeToUtf16(body.str(), IconvNameFor(charset));
-    if (!units) return;  // a name iconv does not know leaves the page as it came
-    if (!units->empty() && units->front() == u'\uFEFF') units->erase(0, 1);
-    const std::size_t zero = units->find(u'\0');
-    if (zero != std::u16string::npos) units->resize(zero);
-    result = Utf16ToCp936(*units);
+    std::optional<std::string> decoded = DecodeToCp936(body.str(), IconvNameFor(charset));
+    if (!decoded) return;  // a name iconv does not know leaves the page as it came
+    result = std::move(*decoded);
 }
 
 }  // namespace trevolin

@@ -140,6 +140,7 @@ public:
         CURL* e = easy_.get();
         curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -261,7 +262,7 @@ public:
     }
 
     bool QueryDataAvailable(std::uint32_t& available) override {
-        constexpr std::size_t kChunk = 1u << 20;
+        constexpr std::size_t kChunk = 4u << 20;
         const std::size_t left = body_.size() - readOffset_;
         if (left > 0) {
             available = static_cast<std::uint32_t>(std::min(left, kChunk));
@@ -370,7 +371,15 @@ private:
         }
         layer->headerBlock_ += line;
         layer->headerBlock_ += "\r\n";
-        if (line.empty()) layer->headersComplete_ = true;
+        if (line.empty()) {
+            layer->headersComplete_ = true;
+            // Room for the announced body at once, within the cap.
+            curl_off_t length = -1;
+            curl_easy_getinfo(layer->easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) {
+                layer->body_.reserve(std::min<std::size_t>(static_cast<std::size_t>(length), kMaxResponseBody));
+            }
+        }
         return bytes;
     }
 

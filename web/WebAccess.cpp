@@ -1,7 +1,7 @@
 #include "web/WebAccess.h"
 
 #include <array>
-#include <vector>
+#include <string>
 
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -137,27 +137,30 @@ Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
     if (!layer.SendRequest(TextToBytes(args.PostData))) return fail(711);
     if (!layer.ReceiveResponse()) return fail(712);
 
+    // Each piece is read into zeroed room at the end of the body itself.
     Bytes body;
-    std::vector<char> chunk;
+    std::string& raw = body.str();
     for (;;) {
         std::uint32_t available = 0;
         if (!layer.QueryDataAvailable(available) || available < 1) break;
-        chunk.assign(available, '\0');
+        const std::size_t before = raw.size();
+        raw.resize(before + available);
         std::uint32_t read = 0;
-        if (!layer.ReadData(chunk.data(), available, read)) {
+        const bool ok = layer.ReadData(raw.data() + before, available, read);
+        raw.resize(before + (ok ? std::min(read, available) : 0));
+        if (!ok) {
             args.ErrorText = ErrorTextFor(713);
             break;
         }
-        body.append(chunk.data(), std::min(read, available));
     }
 
     Bytes headers;
     if (!layer.QueryRawHeaders(headers)) return Text();
     ApplyResponseHeaders(BytesToText(headers), args);
     args.StatusCode = layer.StatusCode();
-    args.ResponseBody = body;
     Text result = BytesToText(body);
     RedecodeDeclaredCharset(result, body);
+    args.ResponseBody = std::move(body);
     return result;
 }
 

@@ -23,6 +23,9 @@ TEST(CodePageTest, InvalidInputBecomesStandIns) {
     EXPECT_EQ(Utf16ToCp936(u"a\u0e01\U0001F600b"), "a?" "?b");
     EXPECT_EQ(Utf16ToCp936(std::u16string(1, u'\xD800') + u"x"), "?x");
     EXPECT_EQ(Utf16ToCp936(u"\uFFFD"), "?");
+    EXPECT_EQ(Utf16ToCp936(u"\xD800"), "?");
+    // A text ends before a zero unit.
+    EXPECT_EQ(Utf16ToCp936(std::u16string(u"a\0b", 3)), "a");
 }
 
 }  // namespace

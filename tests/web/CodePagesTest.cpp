@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"declaration_past_1024_bytes", std::string(1020, ' ') + kUtf8Head + "中",
                     std::string(1020, ' ') + kUtf8Head + "中"},
         CharsetCase{"invalid_utf8_becomes_stand_ins", kUtf8Head + "a\xff" "b", kUtf8Head + "a?b"},
+        CharsetCase{"unmappable_becomes_stand_in", kUtf8Head + "a\xF0\x9F\x98\x80\xE0\xB8\x81" "b",
+                    kUtf8Head + "a??b"},
+        CharsetCase{"utf16_page_ends_before_its_declaration", std::string("<\0m\0e\0t\0a\0 \0c\0h\0a\0r\0s\0e\0t\0=\0u\0n\0i\0c\0o\0d\0e\0>\0-N", 38),
+                    "<"},
         CharsetCase{"big5", "<meta charset=big5>\xa4\xa4", "<meta charset=big5>\xd6\xd0"},
         CharsetCase{"zero_after_redecoding_cuts", kUtf8Head + std::string("a\0b", 3), kUtf8Head + "a"}),
     [](const auto& info) { return std::string(info.param.name); });
