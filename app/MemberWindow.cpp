@@ -2,8 +2,6 @@
 
 #include <QGroupBox>
 
-#include "app/QtText.h"
-#include "app/ReportList.h"
 
 namespace trevolin {
 
@@ -24,12 +22,7 @@ MemberWindow::MemberWindow()
     list_->setGeometry(5, 15, 323, 345);
 }
 
-void MemberWindow::ShowShares(const std::vector<MemberShare>& shares) {
-    std::vector<std::vector<QString>> rows;
-    rows.reserve(shares.size());
-    for (const MemberShare& share : shares) rows.push_back({ToQString(share.name), ToQString(share.link)});
-    list_->SetRows(rows);
-}
+void MemberWindow::ShowShares(ReportRows shares) { list_->SetRows(std::move(shares)); }
 
 void MemberWindow::moveEvent(QMoveEvent* event) {
     FixedWindow::moveEvent(event);

@@ -3,11 +3,9 @@
 #include <vector>
 
 #include "app/FixedWindow.h"
-#include "member/MemberPages.h"
+#include "app/ReportList.h"
 
 namespace trevolin {
-
-class ReportList;
 
 // Lists every share of one member: name and link. It has no title bar, keeps
 // its own task-bar entry, and SearchWindow keeps it docked at its side.
@@ -19,7 +17,8 @@ public:
 
     MemberWindow();
 
-    void ShowShares(const std::vector<MemberShare>& shares);
+    // Each row: the share's name and its link.
+    void ShowShares(ReportRows shares);
     [[nodiscard]] ReportList* List() const { return list_; }
 
 signals:

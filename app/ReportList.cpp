@@ -4,13 +4,51 @@
 
 namespace trevolin {
 
+ReportModel::ReportModel(QStringList headings, QObject* parent)
+    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+void ReportModel::SetRows(ReportRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+QString ReportModel::Cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0) return {};
+    const auto& cells = rows_[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
+                                                           : QString();
+}
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headings_.size());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return Cell(index.row(), index.column());
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= headings_.size()) {
+        return {};
+    }
+    return headings_[section];
+}
+
 ReportList::ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent)
-    : QTableWidget(0, static_cast<int>(headings.size()), parent) {
-    setHorizontalHeaderLabels(headings);
+    : QTableView(parent), model_(new ReportModel(headings, this)) {
+    setModel(model_);
     for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -27,27 +65,24 @@ ReportList::ReportList(const QStringList& headings, const std::vector<int>& widt
             &ReportList::OnCurrentRowChanged);
 }
 
-void ReportList::SetRows(const std::vector<std::vector<QString>>& rows) {
+void ReportList::SetRows(ReportRows rows) {
     quiet_ = true;
-    setUpdatesEnabled(false);
-    clearContents();
-    setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const auto& cells = rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < static_cast<int>(cells.size()) && c < columnCount(); ++c) {
-            setItem(r, c, new QTableWidgetItem(cells[static_cast<std::size_t>(c)]));
-        }
-    }
+    model_->SetRows(std::move(rows));
     // No row of a new page is focused, so any first click activates.
     selectionModel()->clearCurrentIndex();
     clearSelection();
-    setUpdatesEnabled(true);
     quiet_ = false;
 }
 
-QString ReportList::CellText(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell != nullptr ? cell->text() : QString();
+QString ReportList::CellText(int row, int column) const { return model_->Cell(row, column); }
+
+QString ReportList::Heading(int column) const {
+    return model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+int ReportList::currentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 void ReportList::focusInEvent(QFocusEvent* event) {
@@ -55,7 +90,7 @@ void ReportList::focusInEvent(QFocusEvent* event) {
     // that is no choice of the user's, so it neither activates nor stays.
     const bool hadCurrent = currentIndex().isValid();
     quiet_ = true;
-    QTableWidget::focusInEvent(event);
+    QTableView::focusInEvent(event);
     if (!hadCurrent && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
     quiet_ = false;
 }

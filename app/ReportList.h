@@ -1,27 +1,56 @@
 #pragma once
 
 // A report-style list: header row, grid lines, whole-row single selection that
-// stays visible without the focus, cells that cannot be edited.
+// stays visible without the focus, cells that cannot be edited. The rows live
+// in a plain model, so replacing thousands of them costs the window thread
+// next to nothing: the view only asks for the rows it shows.
+//
 // rowActivated fires when a row becomes the focused row by a click or an
 // arrow key; never while the program itself fills or clears the list, and
 // not when the focused row is clicked again.
 
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 
 #include <vector>
 
 namespace trevolin {
 
-class ReportList : public QTableWidget {
+using ReportRows = std::vector<std::vector<QString>>;
+
+class ReportModel final : public QAbstractTableModel {
+public:
+    ReportModel(QStringList headings, QObject* parent);
+
+    void SetRows(ReportRows rows);
+    [[nodiscard]] QString Cell(int row, int column) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+
+private:
+    QStringList headings_;
+    ReportRows rows_;
+};
+
+class ReportList : public QTableView {
     Q_OBJECT
 
 public:
     ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent);
 
     // Replaces every row; each inner vector holds the cells of one row.
-    void SetRows(const std::vector<std::vector<QString>>& rows);
+    void SetRows(ReportRows rows);
     // The cell's text; empty for a row or column that does not exist.
     [[nodiscard]] QString CellText(int row, int column) const;
+    [[nodiscard]] int rowCount() const { return model_->rowCount(); }
+    [[nodiscard]] int columnCount() const { return model_->columnCount(); }
+    [[nodiscard]] QString Heading(int column) const;
+    // The focused row, -1 when none.
+    [[nodiscard]] int currentRow() const;
 
 signals:
     void rowActivated(int row);
@@ -32,6 +61,7 @@ protected:
 private:
     void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
 
+    ReportModel* model_;
     bool quiet_ = false;  // the program, not the user, is moving the focused row
 };
 

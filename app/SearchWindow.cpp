@@ -149,25 +149,31 @@ void SearchWindow::Jump() {
 void SearchWindow::StartResultLoad(const PageRequest& request) {
     const Text url = request.url;
     const int pageNumber = request.page;
-    loads_.Start<ResultPage>(
+    loads_.Start<LoadedPage>(
         BackgroundLoads::Kind::ResultList,
-        [url](CancelToken& cancel) { return LoadResultPage(url, &cancel); },
-        [this, pageNumber](ResultPage& page) {
+        [url](CancelToken& cancel) {
+            // Everything but showing happens here, the rows' strings included.
+            const ResultPage page = LoadResultPage(url, &cancel);
+            LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
+            loaded.rows.reserve(page.rows.size());
+            for (const ResultRow& row : page.rows) {
+                loaded.rows.push_back({QString(), ToQString(row.title), ToQString(row.detailLink),
+                                       ToQString(row.memberLink)});
+            }
+            return loaded;
+        },
+        [this, pageNumber](LoadedPage& page) {
             ApplyResultPage(page, pageNumber);
             UpdateBusyCursor();
         });
     UpdateBusyCursor();
 }
 
-void SearchWindow::ApplyResultPage(const ResultPage& page, int pageNumber) {
+void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
     // Column 0 names what the user is looking for, as the box says now.
     const QString name = ToQString(ResultNameText(ToText(keywordBox_->text())));
-    std::vector<std::vector<QString>> rows;
-    rows.reserve(page.rows.size());
-    for (const ResultRow& row : page.rows) {
-        rows.push_back({name, ToQString(row.title), ToQString(row.detailLink), ToQString(row.memberLink)});
-    }
-    results_->SetRows(rows);
+    for (auto& row : page.rows) row[0] = name;
+    results_->SetRows(std::move(page.rows));
     countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
                                            : LoadFailureLabelText(page.errorText)));
     pageLabel_->setText(ToQString(PageLabelText(pageNumber)));
@@ -195,12 +201,18 @@ void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
         DockMemberWindow();
     }
     const Text root = setup_.siteRoot;
-    loads_.Start<std::vector<MemberShare>>(
+    loads_.Start<ReportRows>(
         BackgroundLoads::Kind::MemberPage,
-        [root, memberLink](CancelToken& cancel) { return LoadMemberShares(root, memberLink, &cancel); },
-        [this](std::vector<MemberShare>& shares) {
+        [root, memberLink](CancelToken& cancel) {
+            ReportRows rows;
+            for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel)) {
+                rows.push_back({ToQString(share.name), ToQString(share.link)});
+            }
+            return rows;
+        },
+        [this](ReportRows& shares) {
             if (!memberWindow_) return;  // closed while its page loaded
-            memberWindow_->ShowShares(shares);
+            memberWindow_->ShowShares(std::move(shares));
             memberWindow_->show();
             memberWindow_->raise();
             DockMemberWindow();

@@ -4,6 +4,7 @@
 
 #include "app/BackgroundLoads.h"
 #include "app/FixedWindow.h"
+#include "app/ReportList.h"
 #include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "text/Text.h"
@@ -18,7 +19,6 @@ namespace trevolin {
 class LinkOpener;
 class MemberWindow;
 class Notifier;
-class ReportList;
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
@@ -62,8 +62,16 @@ protected:
 
 private:
     void BuildControls();
+    // A result page as the worker leaves it for the window.
+    struct LoadedPage {
+        bool ok = false;
+        Text errorText;
+        Text countText;
+        ReportRows rows;  // column 0 is filled in when the rows are shown
+    };
+
     void StartResultLoad(const PageRequest& request);
-    void ApplyResultPage(const ResultPage& page, int pageNumber);
+    void ApplyResultPage(LoadedPage& page, int pageNumber);
     void OpenSelectedResult(int row);
     void ApplyShareLink(const Text& link, const Text& memberLink);
     void DockMemberWindow();

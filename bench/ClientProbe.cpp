@@ -2,12 +2,16 @@
 // Qt program showing one empty window), the longest stall of the window thread
 // while a slow search runs, and the memory that 100 searches leave behind.
 //
-//   client_probe startup | bare     prints "<ms since $PROBE_T0_NS> <rss kB>"
+//   client_probe startup | bare | bare-chinese
+//                                    prints "<ms since $PROBE_T0_NS> <rss kB>";
+//                                    bare-chinese is the bare window with one
+//                                    Chinese label, to tell what fonts cost
 //   client_probe responsiveness      prints "<longest heartbeat gap ms>"
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -137,6 +141,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (mode == "bare") {
         QWidget window;
+        ShowAndReport(window);
+        return 0;
+    }
+    if (mode == "bare-chinese") {
+        QWidget window;
+        QLabel label(QStringLiteral("全网资源搜索神器"), &window);
         ShowAndReport(window);
         return 0;
     }

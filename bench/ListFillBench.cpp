@@ -25,7 +25,7 @@ void ResultListFill(benchmark::State& state) {
     list.resize(691, 186);
     list.show();
     for (auto _ : state) {
-        list.SetRows(rows);
+        list.SetRows(rows);  // a copy, as a load hands over its own rows
         QCoreApplication::processEvents();
     }
 }

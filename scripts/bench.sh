@@ -20,7 +20,7 @@ probe=build-bench/bench/client_probe
 # Start-up: 9 runs of each, alternating, so both see the same machine.
 : >"$out/startup.txt"
 for _ in $(seq 9); do
-    for mode in startup bare; do
+    for mode in startup bare bare-chinese; do
         echo "$mode $(PROBE_T0_NS=$(date +%s%N) "$probe" "$mode" 2>/dev/null)" >>"$out/startup.txt"
     done
 done
@@ -30,7 +30,7 @@ growth=$("$probe" memory 2>/dev/null)
 python3 - "$out" "$gap" "$growth" <<'PY'
 import json, statistics, sys
 out, gap, growth = sys.argv[1:]
-runs = {"startup": [], "bare": []}
+runs = {"startup": [], "bare": [], "bare-chinese": []}
 for line in open(f"{out}/startup.txt"):
     mode, ms, rss = line.split()
     runs[mode].append((float(ms), float(rss)))
@@ -69,6 +69,10 @@ for figure, bench, mine, limit, kind, target in [
 cm, bm, cr, br = float(client_ms), float(bare_ms), float(client_rss), float(bare_rss)
 row("start-up to window shown", f"{cm:.1f} ms", f"{bm:.1f} ms", f"{cm/bm:.2f}x time", "<= 1.3x", cm / bm <= 1.3)
 row("start-up memory (RSS)", f"{cr/1024:.1f} MB", f"{br/1024:.1f} MB", f"{cr/br:.2f}x", "<= 1.2x", cr / br <= 1.2)
+cjk_ms = statistics.median(r[0] for r in runs["bare-chinese"])
+cjk_rss = statistics.median(r[1] for r in runs["bare-chinese"])
+print(f"| (for comparison: the bare window with one Chinese label) | {cjk_ms:.1f} ms, {cjk_rss/1024:.1f} MB | | "
+      f"{cm/cjk_ms:.2f}x time, {cr/cjk_rss:.2f}x RSS | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 PY

@@ -63,8 +63,8 @@ void ActivationTest::clickOpensLinkAndMemberWindow() {
     QVERIFY(members->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(members->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(members->findChild<QGroupBox*>(Q("分组框1"))->title(), Q("会员网盘资源"));
-    QCOMPARE(members->List()->horizontalHeaderItem(0)->text(), Q("资源名称"));
-    QCOMPARE(members->List()->horizontalHeaderItem(1)->text(), Q("资源地址"));
+    QCOMPARE(members->List()->Heading(0), Q("资源名称"));
+    QCOMPARE(members->List()->Heading(1), Q("资源地址"));
     QCOMPARE(members->List()->geometry(), QRect(5, 15, 323, 345));
     QTRY_COMPARE(members->pos(), DockedPlace(*ui.window));
     QVERIFY(members->List()->rowCount() >= 6);

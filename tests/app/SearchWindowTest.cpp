@@ -87,7 +87,7 @@ void SearchWindowTest::listsAndFonts() {
     const int widths[] = {160, 160, 180, 180};
     QCOMPARE(list->columnCount(), 4);
     for (int c = 0; c < 4; ++c) {
-        QCOMPARE(list->horizontalHeaderItem(c)->text(), headings[c]);
+        QCOMPARE(list->Heading(c), headings[c]);
         QCOMPARE(list->columnWidth(c), widths[c]);
     }
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
