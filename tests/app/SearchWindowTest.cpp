@@ -24,6 +24,7 @@ private slots:
     void clockTicks();
     void contactLabelsOpenOnPress();
     void escapeClosesEverything();
+    void backgroundPressDragsTheWindow();
 };
 
 void SearchWindowTest::captionsAndTexts() {
@@ -159,6 +160,20 @@ void SearchWindowTest::escapeClosesEverything() {
     QTest::keyClick(ui.KeywordBox(), Qt::Key_Escape);
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!ui.window->isVisible());
+}
+
+void SearchWindowTest::backgroundPressDragsTheWindow() {
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    ui.window->move(100, 100);
+    QTRY_COMPARE(ui.window->pos(), QPoint(100, 100));
+    // A spot of the group box with no control on it: its background.
+    QWidget* group = ui.Find<QGroupBox>("分组框1");
+    const QPoint spot(650, 320);
+    QVERIFY(group->childAt(spot) == nullptr);
+    QTest::mousePress(group, Qt::LeftButton, {}, spot);
+    QTest::mouseMove(group, spot + QPoint(30, 20));
+    QTest::mouseRelease(group, Qt::LeftButton, {}, spot + QPoint(30, 20));
+    QTRY_COMPARE(ui.window->pos(), QPoint(130, 120));
 }
 
 QTEST_MAIN(SearchWindowTest)
