@@ -108,24 +108,29 @@ std::u16string Cp936ToUtf16(std::string_view text) {
     return out;
 }
 
-std::size_t AppendCp936(std::u16string_view units, std::string& out) {
+Text Utf16ToCp936(std::u16string_view units) {
     const Cp936Tables& t = Tables();
+    Text out;
+    out.reserve(units.size());
     constexpr std::size_t kBlock = 4096;
     char block[kBlock * 2];  // never more than two bytes a unit
     std::size_t i = 0;
-    while (i < units.size()) {
+    bool ended = false;
+    while (i < units.size() && !ended) {
         char* write = block;
         const std::size_t end = std::min(units.size(), i + kBlock);
         for (; i < end; ++i) {
             const char16_t unit = units[i];
             if (unit < 0x80) {
-                if (unit == 0) break;
+                if (unit == 0) {
+                    ended = true;  // a text never holds a zero byte
+                    break;
+                }
                 *write++ = static_cast<char>(unit);
                 continue;
             }
             if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (i + 1 == units.size()) break;  // its partner may come with the next piece
-                if (units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
+                if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
                 *write++ = kUnmappableStandIn;  // outside code page 936, or alone
                 continue;
             }
@@ -140,16 +145,7 @@ std::size_t AppendCp936(std::u16string_view units, std::string& out) {
             }
         }
         out.append(block, static_cast<std::size_t>(write - block));
-        if (i < end) break;  // stopped early: a zero unit or a surrogate at the end
     }
-    return i;
-}
-
-Text Utf16ToCp936(std::u16string_view units) {
-    Text out;
-    out.reserve(units.size());
-    const std::size_t taken = AppendCp936(units, out);
-    if (taken < units.size() && units[taken] != u'\0') out += kUnmappableStandIn;  // a lone high surrogate
     return out;
 }
 

@@ -21,12 +21,6 @@ inline constexpr char kUnmappableStandIn = '?';
 // character outside code page 936) becomes kUnmappableStandIn. The text ends
 // before the first zero unit, as a Text never holds a zero byte.
 [[nodiscard]] Text Utf16ToCp936(std::u16string_view units);
-// The same, appended to `out`, for a caller that converts in pieces. Returns
-// how many units it took: all of them, or fewer when it met a zero unit
-// (where the text ends) or a high surrogate at the very end (whose partner
-// may come with the next piece).
-std::size_t AppendCp936(std::u16string_view units, std::string& out);
-
 // For the program's own literals (source files are UTF-8).
 [[nodiscard]] Text Utf8ToCp936(std::string_view utf8);
 [[nodiscard]] std::string Cp936ToUtf8(std::string_view text);

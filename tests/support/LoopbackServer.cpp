@@ -201,7 +201,7 @@ void LoopbackServer::Serve(int client) {
             case Step::Kind::Pause:
                 if (!WaitOrStop(step.milliseconds)) return;
                 break;
-            case Step::Kind::Close: {
+            case Step::Kind::Reset: {
                 const linger reset{1, 0};
                 ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
                 return;

@@ -30,7 +30,7 @@ struct RecordedRequest {
 };
 
 struct Step {
-    enum class Kind { Send, Pause, Close, Hold };
+    enum class Kind { Send, Pause, Reset, Hold };
     Kind kind = Kind::Send;
     std::string bytes;
     int milliseconds = 0;
@@ -38,7 +38,7 @@ struct Step {
     static Step Send(std::string bytes) { return {Kind::Send, std::move(bytes), 0}; }
     static Step Pause(int ms) { return {Kind::Pause, {}, ms}; }
     // Closes at once, with a reset instead of an orderly end.
-    static Step Reset() { return {Kind::Close, {}, 0}; }
+    static Step Reset() { return {Kind::Reset, {}, 0}; }
     // Keeps the connection open and silent until the client or the server goes.
     static Step Hold() { return {Kind::Hold, {}, 0}; }
 };
