@@ -165,7 +165,7 @@ public:
         // trickle of a byte a second cannot hold a load forever.
         curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 16L);
         curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(std::max(1, (milliseconds + 999) / 1000)));
+                         static_cast<long>(std::max(1LL, (static_cast<long long>(milliseconds) + 999) / 1000)));
         return true;
     }
 

@@ -1,6 +1,8 @@
 #include "web/WebAccess.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "text/CodePage.h"
@@ -114,7 +116,11 @@ Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
     if (!layer.OpenRequest(MethodName(args.Method), parts.objectPath, parts.secure)) {
         return fail(704);
     }
-    const int timeoutMs = args.TimeoutSeconds > 0 ? args.TimeoutSeconds * 1000 : kDefaultTimeoutMs;
+    // Seconds beyond what milliseconds in an int can say are held at its limit.
+    const int timeoutMs = args.TimeoutSeconds > 0
+                              ? static_cast<int>(std::min<long long>(args.TimeoutSeconds * 1000LL,
+                                                                     std::numeric_limits<int>::max()))
+                              : kDefaultTimeoutMs;
     if (!layer.SetTimeouts(timeoutMs)) return fail(705);
 
     if (!args.UserName.empty() && !args.Password.empty() &&

@@ -166,6 +166,8 @@ TEST(FaultInjectionTest, ArgumentsReachTheLayerAsTheRoutineDerivesThem) {
         {"timeout_seconds", "http://h.test/", {.TimeoutSeconds = 5}, "", 5000, "GET", "/"},
         {"zero_timeout", "http://h.test/", {.TimeoutSeconds = 0}, "", 30000, "GET", "/"},
         {"negative_timeout", "http://h.test/", {.TimeoutSeconds = -3}, "", 30000, "GET", "/"},
+        {"huge_timeout_held_at_the_limit", "http://h.test/", {.TimeoutSeconds = 2147483647}, "", 2147483647,
+         "GET", "/"},
         {"head", "http://h.test/x", {.Method = 2}, "", 30000, "HEAD", "/x"},
         {"unknown_method", "http://h.test/x", {.Method = 9}, "", 30000, "GET", "/x"},
     };
