@@ -1,5 +1,7 @@
 #include "search/Paging.h"
 
+#include <limits>
+
 #include "text/TextOps.h"
 
 namespace trevolin {
@@ -33,10 +35,11 @@ PageRequest Paging::Search(const Text& keyword) {
 std::optional<PageRequest> Paging::NextPage(const Text& keyword) {
     if (currentPage_ == 0) return std::nullopt;
     prefix_ = siteRoot_ + "search.asp?r=0&wd=";
-    // The URL counts pages from 0, so the page after page n is n.
-    PageRequest request{PagedUrl(keyword, currentPage_), currentPage_ + 1};
-    currentPage_ = request.page;
-    return request;
+    // The URL counts pages from 0, so the page after page n is n. There is
+    // no page after the largest number a page can have.
+    const int page = currentPage_ < std::numeric_limits<int>::max() ? currentPage_ + 1 : currentPage_;
+    currentPage_ = page;
+    return PageRequest{PagedUrl(keyword, page - 1), page};
 }
 
 std::optional<PageRequest> Paging::Jump(const Text& keyword, const Text& pageBoxText) {

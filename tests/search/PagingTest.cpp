@@ -51,6 +51,8 @@ TEST(PagingTest, WalkOfClicks) {
         {Click::Jump, "xyz", "1", "search.asp?r=0&wd=xyz&p=&page=0", 1},
         {Click::Jump, "xyz", "３"_cp, "search.asp?r=0&wd=xyz&p=&page=2", 3},
         {Click::Next, "C++", "", "search.asp?r=0&wd=C%2B%2B&p=&page=3", 4},
+        {Click::Jump, "x", "2147483647", "search.asp?r=0&wd=x&p=&page=2147483646", 2147483647},
+        {Click::Next, "x", "", "search.asp?r=0&wd=x&p=&page=2147483646", 2147483647},
     };
     Paging paging(kRoot);
     EXPECT_EQ(paging.SearchUrlPrefix(), kRoot + "search.asp?wd=");
