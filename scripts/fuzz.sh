@@ -18,10 +18,13 @@ status=0
 for target in fuzz_text fuzz_headers fuzz_regex fuzz_charset fuzz_pages; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
+    seeds=(tests/fuzz/$target)
+    # The page parsers also start from the test pages.
+    [[ $target == fuzz_pages ]] && seeds+=(tests/data)
     echo "== $target for ${seconds}s =="
     if ! build-fuzz/fuzz/$target -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
         -timeout=20 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$target- \
-        "$corpus" tests/fuzz/$target 2>build-fuzz/$target.log; then
+        "$corpus" "${seeds[@]}" 2>build-fuzz/$target.log; then
         status=1
         tail -n 40 build-fuzz/$target.log
     fi
