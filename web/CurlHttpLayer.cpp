@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -161,6 +162,7 @@ public:
         // Connecting may take the whole time; after that the transfer ends
         // when (next to) nothing arrives for as long.
         curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds));
+        idleLimit_ = std::chrono::milliseconds(milliseconds);
         // Slower than this over the whole time counts as silence, so a
         // trickle of a byte a second cannot hold a load forever.
         curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 16L);
@@ -316,6 +318,10 @@ private:
         CURLM* multi = multi_.get();
         if (curl_multi_add_handle(multi, easy_.get()) != CURLM_OK) return CURLE_FAILED_INIT;
         if (cancel_) cancel_->SetWake([multi] { curl_multi_wakeup(multi); });
+        const Clock::time_point started = Clock::now();
+        lastActivity_ = started;
+        bool connected = false;
+        curl_off_t uploaded = 0;
         int running = 1;
         CURLcode result = CURLE_OK;
         while (running > 0) {
@@ -328,7 +334,26 @@ private:
                 break;
             }
             if (running == 0) break;
-            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            if (!connected) {
+                curl_off_t connectTime = 0;
+                curl_easy_getinfo(easy_.get(), CURLINFO_CONNECT_TIME_T, &connectTime);
+                if (connectTime > 0) {
+                    connected = true;
+                    lastActivity_ = std::max(lastActivity_, started + std::chrono::microseconds(connectTime));
+                }
+            }
+            curl_off_t uploadedNow = 0;
+            curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &uploadedNow);
+            if (uploadedNow != uploaded) {
+                uploaded = uploadedNow;
+                lastActivity_ = Clock::now();
+            }
+            const auto idle = WaitBudget(connected);
+            if (idle.count() <= 0) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(idle.count()), nullptr) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
@@ -342,9 +367,23 @@ private:
         return result;
     }
 
+    // How long to wait for the next event. Once connected, the transfer
+    // ends when nothing has arrived for the whole timeout: curl's own speed
+    // check averages over several seconds, so a burst followed by silence
+    // would otherwise hold the load well past it. Zero or less: time is up.
+    [[nodiscard]] std::chrono::milliseconds WaitBudget(bool connected) const {
+        constexpr std::chrono::milliseconds kLongestWait(1000);
+        if (!connected || idleLimit_.count() <= 0) return kLongestWait;
+        const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
+        const auto left = idleLimit_ - idle;
+        if (left.count() <= 0) return std::chrono::milliseconds(0);
+        return std::min(left, kLongestWait);
+    }
+
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* layer = static_cast<CurlHttpLayer*>(self);
         const std::size_t bytes = size * count;
+        layer->lastActivity_ = Clock::now();
         const std::size_t room = kMaxResponseBody - layer->body_.size();
         if (bytes > room) {
             layer->body_.append(data, room);
@@ -357,6 +396,7 @@ private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         auto* layer = static_cast<CurlHttpLayer*>(self);
         const std::size_t bytes = size * count;
+        layer->lastActivity_ = Clock::now();
         std::string line(data, bytes);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         // Each response (redirects, 100 Continue) starts a new block; only
@@ -383,7 +423,11 @@ private:
         return bytes;
     }
 
+    using Clock = std::chrono::steady_clock;
+
     CancelToken* cancel_;
+    std::chrono::milliseconds idleLimit_{0};
+    Clock::time_point lastActivity_{};
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"body_stalls_after_headers",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), Step::Hold()}; },
                     "abc", "200 OK"},
+        // curl's speed check averages over seconds; a burst must not buy time.
+        HostileCase{"burst_then_silence",
+                    [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n" +
+                                                  std::string(200000, 'x')),
+                                       Step::Hold()}; },
+                    std::string(200000, 'x'), "200 OK"},
         HostileCase{"reset_mid_body",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"),
                                        Step::Pause(50), Step::Reset()}; },
