@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/Iconv.h"
 
@@ -33,7 +38,9 @@ struct Cp936Tables {
             if (iconv(decoder.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
                 return 0;
             // Only one-unit results are kept; code page 936 has no others.
-            return sizeof(unit) - outLeft == sizeof(char16_t) ? unit[0] : 0;
+            // No surrogate either, so every converted text is valid UTF-16.
+            if (sizeof(unit) - outLeft != sizeof(char16_t)) return 0;
+            return unit[0] >= 0xD800 && unit[0] <= 0xDFFF ? 0 : unit[0];
         };
         for (unsigned b = 0x80; b < 0x100; ++b) {
             const char byte = static_cast<char>(b);
@@ -88,6 +95,23 @@ std::u16string Cp936ToUtf16(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Pages are mostly ASCII markup: widen it sixteen bytes at a time.
+        // The units after a high byte may be written too; they are
+        // overwritten next, and there is room, as units never outrun bytes.
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(write), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(write + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned highBytes = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            const int ascii = highBytes == 0 ? 16 : __builtin_ctz(highBytes);
+            p += ascii;
+            write += ascii;
+            if (ascii < 16) break;
+        }
+#endif
+        if (p == end) break;
         const unsigned char b = *p;
         if (b < 0x80) {
             *write++ = static_cast<char16_t>(b);

@@ -32,35 +32,48 @@ bool StartsWithAt(std::string_view text, std::size_t at, std::string_view sub, b
                       : std::memcmp(text.data() + at, sub.data(), sub.size()) == 0;
 }
 
+// Byte offset of the first occurrence of `sub` at or after `from`, exact.
+std::size_t FindExact(std::string_view text, std::string_view sub, std::size_t from) {
+    if (from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
+    const void* hit = memmem(text.data() + from, text.size() - from, sub.data(), sub.size());
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
 // Byte offset of the first occurrence of `sub` at or after `from`, comparing
 // with A-Z folded; no character boundaries considered.
 std::size_t FindFolded(std::string_view text, std::string_view sub, std::size_t from) {
     if (from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
-    // Anchor on a byte that folding leaves alone, so memchr finds candidates;
-    // of those, the one likely to be rarest in a web page.
-    auto rarity = [](char c) {
-        if (IsHighByte(c)) return 0;
-        if (IsDigit(c)) return 1;
-        if (std::strchr(" <>=\"/\r\n\t", c) == nullptr) return 2;
-        return 3;
-    };
-    std::size_t anchor = sub.size();
-    for (std::size_t i = 0; i < sub.size(); ++i) {
-        if (IsAsciiLetter(sub[i])) continue;
-        if (anchor == sub.size() || rarity(sub[i]) < rarity(sub[anchor])) anchor = i;
+    // Folding leaves every byte but A-Z and a-z alone, so the longest run
+    // without letters can be found exactly, at memmem speed; each hit is
+    // then checked whole.
+    std::size_t runAt = 0;
+    std::size_t runLength = 0;
+    for (std::size_t i = 0; i < sub.size();) {
+        if (IsAsciiLetter(sub[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < sub.size() && !IsAsciiLetter(sub[end])) ++end;
+        if (end - i > runLength) runAt = i, runLength = end - i;
+        i = end;
     }
     const std::size_t last = text.size() - sub.size();
-    if (anchor == sub.size()) {
+    if (runLength == 0) {
         for (std::size_t i = from; i <= last; ++i) {
             if (EqualFolded(text.data() + i, sub.data(), sub.size())) return i;
         }
         return std::string_view::npos;
     }
+    const std::string_view run = sub.substr(runAt, runLength);
     std::size_t i = from;
     while (i <= last) {
-        const void* hit = std::memchr(text.data() + i + anchor, sub[anchor], last - i + 1);
+        // The run sits at runAt within any match starting at or before `last`.
+        const std::string_view window = text.substr(i + runAt, last - i + runLength);
+        const void* hit = memmem(window.data(), window.size(), run.data(), run.size());
         if (hit == nullptr) return std::string_view::npos;
-        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) - anchor;
+        const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) - runAt;
         if (EqualFolded(text.data() + start, sub.data(), sub.size())) return start;
         i = start + 1;
     }
@@ -145,7 +158,7 @@ int FindText(std::string_view text, std::string_view sub, std::optional<int> sta
     std::size_t from = walk;
     for (;;) {
         const std::size_t candidate =
-            ignoreCase ? FindFolded(text, sub, from) : text.find(sub, from);
+            ignoreCase ? FindFolded(text, sub, from) : FindExact(text, sub, from);
         if (candidate == std::string_view::npos) return -1;
         std::size_t runStart = candidate;
         while (runStart > walk && IsHighByte(text[runStart - 1])) --runStart;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace trevolin {
 namespace {
 
@@ -26,6 +29,30 @@ TEST(CodePageTest, InvalidInputBecomesStandIns) {
     EXPECT_EQ(Utf16ToCp936(u"\xD800"), "?");
     // A text ends before a zero unit.
     EXPECT_EQ(Utf16ToCp936(std::u16string(u"a\0b", 3)), "a");
+}
+
+// Pages are converted in blocks; a page cut into single characters and
+// converted piece by piece must give the same units, wherever the high bytes
+// fall relative to the blocks.
+TEST(CodePageTest, BlockConversionMatchesCharacterByCharacter) {
+    std::mt19937 random(936);
+    const std::string pieces[] = {"a", "<td>", "\xd6\xd0", "\xb9\xb2", "\x80", "\xff", "\x81",
+                                  "\x81\x7f", "\xa1\xa1", "0123456789abcdef", " "};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        std::u16string expected;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+            const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+            const std::size_t width = pair ? 2 : 1;
+            expected += Cp936ToUtf16(text.substr(i, width));
+            i += width;
+        }
+        ASSERT_EQ(Cp936ToUtf16(text), expected) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(FindTextRandomTest, AgreesWithTheCharacterWalkOnRandomTexts) {
     };
     for (int round = 0; round < 20000; ++round) {
         const Text text = make(24);
-        const Text sub = make(3);
+        const Text sub = make(5);
         const std::optional<int> start =
             round % 3 == 0 ? std::nullopt : std::optional<int>(static_cast<int>(random() % 8) - 2);
         const bool ignoreCase = round % 2 == 0;
