@@ -1,5 +1,6 @@
 #include "text/Iconv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,25 +45,24 @@ std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* cha
     const IconvHandle direct(opened);
     IconvHandle probe;  // opened at the first character the direct way refuses
 
-    std::string out;
-    out.reserve(bytes.size());  // enough for UTF-8, the usual case
-    char block[65536];
+    // Converted straight into the result; UTF-8, the usual case, never
+    // grows on the way to code page 936, and anything else grows it as needed.
+    std::string out(std::max<std::size_t>(bytes.size(), 16), '\0');
+    std::size_t used = 0;
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     bool flushing = false;
     for (;;) {
-        char* write = block;
-        std::size_t room = sizeof(block);
+        char* write = out.data() + used;
+        std::size_t room = out.size() - used;
         const std::size_t result = flushing ? iconv(direct.get(), nullptr, nullptr, &write, &room)
                                             : iconv(direct.get(), &in, &inLeft, &write, &room);
         const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-        const std::size_t produced = static_cast<std::size_t>(write - block);
-        if (const void* zero = std::memchr(block, 0, produced)) {
-            out.append(block, static_cast<std::size_t>(static_cast<const char*>(zero) - block));
-            return out;
+        used = static_cast<std::size_t>(write - out.data());
+        if (error == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
         }
-        out.append(block, produced);
-        if (error == E2BIG) continue;
         if (!flushing && (error == EILSEQ || error == EINVAL) && inLeft > 0) {
             // A byte that is no character, or a character code page 936
             // cannot hold: tell them apart by decoding it to UTF-16.
@@ -70,7 +70,10 @@ std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* cha
             bool isMark = false;
             const std::size_t length = probe ? CharacterLength(probe.get(), in, inLeft, isMark) : 0;
             const bool atStart = in == bytes.data();
-            if (!(isMark && atStart)) out += kStandIn;
+            if (!(isMark && atStart)) {
+                if (used == out.size()) out.resize(out.size() * 2);
+                out[used++] = kStandIn;
+            }
             const std::size_t skip = length > 0 ? length : 1;
             in += skip;
             inLeft -= skip;
@@ -83,6 +86,9 @@ std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* cha
         }
         break;
     }
+    // A text ends before its first zero character.
+    const void* zero = std::memchr(out.data(), 0, used);
+    out.resize(zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - out.data()) : used);
     return out;
 }
 

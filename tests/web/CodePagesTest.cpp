@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"utf16_page_ends_before_its_declaration", std::string("<\0m\0e\0t\0a\0 \0c\0h\0a\0r\0s\0e\0t\0=\0u\0n\0i\0c\0o\0d\0e\0>\0-N", 38),
                     "<"},
         CharsetCase{"big5", "<meta charset=big5>\xa4\xa4", "<meta charset=big5>\xd6\xd0"},
+        // One byte each in Latin-1, two in code page 936: the page doubles.
+        CharsetCase{"latin1_page_grows", "<meta charset=iso-8859-1>" + std::string(5000, '\xe9'),
+                    "<meta charset=iso-8859-1>" + [] {
+                        std::string doubled;
+                        for (int i = 0; i < 5000; ++i) doubled += "\xa8\xa6";
+                        return doubled;
+                    }()},
         CharsetCase{"zero_after_redecoding_cuts", kUtf8Head + std::string("a\0b", 3), kUtf8Head + "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
