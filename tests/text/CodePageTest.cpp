@@ -55,5 +55,21 @@ TEST(CodePageTest, BlockConversionMatchesCharacterByCharacter) {
     }
 }
 
+// Long texts are encoded in blocks; a surrogate pair across a block edge is
+// still one stand-in, and nothing is lost or doubled at the edges.
+TEST(CodePageTest, LongTextsEncodeLikeTheirPieces) {
+    for (const std::size_t before : {4095u, 4096u, 8191u}) {
+        std::u16string units;
+        std::string expected;
+        for (std::size_t i = 0; i < before; ++i) {
+            units += i % 3 == 0 ? u'中' : u'a';
+            expected += i % 3 == 0 ? "\xd6\xd0" : "a";
+        }
+        units += u"\U0001F600\u4e2dz";
+        expected += "?\xd6\xd0z";
+        EXPECT_EQ(Utf16ToCp936(units), expected) << "before " << before;
+    }
+}
+
 }  // namespace
 }  // namespace trevolin
