@@ -132,61 +132,43 @@ std::u16string Cp936ToUtf16(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// Encodes units from `i` up to `end` at `write`, which has room for two
-// bytes a unit; stops early at a zero unit and says so in `ended`. Returns
-// where the next byte would go.
-char* EncodeUnits(const Cp936Tables& t, std::u16string_view units, std::size_t& i,
-                  std::size_t end, char* write, bool& ended) {
-    for (; i < end; ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            if (unit == 0) {
-                ended = true;  // a text never holds a zero byte
-                break;
-            }
-            *write++ = static_cast<char>(unit);
-            continue;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
-            *write++ = kUnmappableStandIn;  // outside code page 936, or alone
-            continue;
-        }
-        const std::uint16_t code = t.encode[unit];
-        if (code == 0) {
-            *write++ = kUnmappableStandIn;
-        } else if (code < 0x100) {
-            *write++ = static_cast<char>(code);
-        } else {
-            *write++ = static_cast<char>(code >> 8);
-            *write++ = static_cast<char>(code & 0xFF);
-        }
-    }
-    return write;
-}
-
-}  // namespace
-
 Text Utf16ToCp936(std::u16string_view units) {
     const Cp936Tables& t = Tables();
-    constexpr std::size_t kBlock = 4096;
-    std::size_t i = 0;
-    bool ended = false;
-    if (units.size() <= kBlock) {
-        // Short texts (every matched group) go straight into the result.
-        Text out(units.size() * 2, '\0');
-        const char* written = EncodeUnits(t, units, i, units.size(), out.data(), ended);
-        out.resize(static_cast<std::size_t>(written - out.data()));
-        return out;
-    }
     Text out;
     out.reserve(units.size());
-    char block[kBlock * 2];
+    constexpr std::size_t kBlock = 4096;
+    char block[kBlock * 2];  // never more than two bytes a unit
+    std::size_t i = 0;
+    bool ended = false;
     while (i < units.size() && !ended) {
-        const char* written = EncodeUnits(t, units, i, std::min(units.size(), i + kBlock), block, ended);
-        out.append(block, static_cast<std::size_t>(written - block));
+        char* write = block;
+        const std::size_t end = std::min(units.size(), i + kBlock);
+        for (; i < end; ++i) {
+            const char16_t unit = units[i];
+            if (unit < 0x80) {
+                if (unit == 0) {
+                    ended = true;  // a text never holds a zero byte
+                    break;
+                }
+                *write++ = static_cast<char>(unit);
+                continue;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
+                *write++ = kUnmappableStandIn;  // outside code page 936, or alone
+                continue;
+            }
+            const std::uint16_t code = t.encode[unit];
+            if (code == 0) {
+                *write++ = kUnmappableStandIn;
+            } else if (code < 0x100) {
+                *write++ = static_cast<char>(code);
+            } else {
+                *write++ = static_cast<char>(code >> 8);
+                *write++ = static_cast<char>(code & 0xFF);
+            }
+        }
+        out.append(block, static_cast<std::size_t>(write - block));
     }
     return out;
 }
