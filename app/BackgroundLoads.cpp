@@ -1,28 +1,34 @@
 #include "app/BackgroundLoads.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <QThreadPool>
 
-#include <QSocketNotifier>
-
-#include <cstdint>
-#include <thread>
+#include <vector>
 
 namespace trevolin {
+namespace {
 
-BackgroundLoads::BackgroundLoads(QObject* parent) : QObject(parent) {
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wake_ = new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this);
-    connect(wake_, &QSocketNotifier::activated, this, &BackgroundLoads::RunPosted);
+// Pools whose loads outlived their owner's grace period. They stay reachable
+// until the process ends, so their threads may finish whenever they do.
+std::vector<std::unique_ptr<QThreadPool>>& AbandonedPools() {
+    static auto* pools = new std::vector<std::unique_ptr<QThreadPool>>();
+    return *pools;
+}
+
+}  // namespace
+
+BackgroundLoads::BackgroundLoads(QObject* parent)
+    : QObject(parent), receiver_(std::make_shared<Receiver>()), pool_(std::make_unique<QThreadPool>()) {
+    receiver_->target = this;
+    pool_->setMaxThreadCount(kMaxThreads);
 }
 
 BackgroundLoads::~BackgroundLoads() {
+    {
+        std::lock_guard lock(receiver_->mutex);
+        receiver_->target = nullptr;
+    }
     CancelAll();
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return running_ == 0; });
-    lock.unlock();
-    delete wake_;
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (!pool_->waitForDone(kExitGraceMs)) AbandonedPools().push_back(std::move(pool_));
 }
 
 std::shared_ptr<CancelToken> BackgroundLoads::Begin(Kind kind) {
@@ -50,37 +56,18 @@ bool BackgroundLoads::Finish(Kind kind, unsigned long long generation) {
     return true;
 }
 
-void BackgroundLoads::Launch(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-    }
-    std::thread([this, job = std::move(job)] {
+void BackgroundLoads::Run(std::shared_ptr<CancelToken> token, std::function<void()> job,
+                          std::function<void()> done) {
+    pool_->start([token = std::move(token), job = std::move(job), done = std::move(done),
+                  receiver = receiver_]() mutable {
+        // A load superseded while it waited for a thread has nothing to do.
+        if (token->IsCancelled()) return;
         job();
-        std::lock_guard lock(mutex_);
-        --running_;
-        idle_.notify_all();
-    }).detach();
-}
-
-void BackgroundLoads::Post(std::function<void()> done) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(done));
-    }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof(one));
-}
-
-void BackgroundLoads::RunPosted() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof(count));
-    std::vector<std::function<void()>> ready;
-    {
-        std::lock_guard lock(mutex_);
-        ready.swap(ready_);
-    }
-    for (auto& done : ready) done();
+        std::lock_guard lock(receiver->mutex);
+        if (receiver->target) {
+            QMetaObject::invokeMethod(receiver->target, std::move(done), Qt::QueuedConnection);
+        }
+    });
 }
 
 }  // namespace trevolin

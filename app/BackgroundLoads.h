@@ -1,52 +1,81 @@
 #pragma once
 
-// Runs page loads off the window thread and applies their results on it.
-// Per kind of load the newest one wins: starting a load cancels the one in
-// flight and drops its result, so no list is ever written by two loads.
+// Runs page loads on a small thread pool of their own and applies their
+// results on the window thread. Per kind of load the newest one wins: starting
+// a load cancels the one in flight and drops its result, so no list is ever
+// written by two loads.
 //
-// Workers hand their results over through a queue under a mutex and wake the
-// window thread through an eventfd, so nothing a worker made passes through
-// Qt's event queue and the hand-over is visible to thread checkers.
+// Results travel back as a queued call to this object, so a result for an
+// owner that is gone is dropped by Qt itself. Each hand-over (the job to the
+// worker, the result back) also passes a std::mutex, so thread checkers see
+// it even though Qt's own locks are invisible to them.
 
 #include <QObject>
 
 #include <array>
-#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 #include "web/CancelToken.h"
 
-class QSocketNotifier;
+class QThreadPool;
 
 namespace trevolin {
 
 class BackgroundLoads : public QObject {
 public:
     enum class Kind { ResultList, Activation, MemberPage };
+    static constexpr int kMaxThreads = 4;
+    // How long closing waits for loads to end after cancelling them.
+    static constexpr int kExitGraceMs = 500;
 
     explicit BackgroundLoads(QObject* parent = nullptr);
-    // Cancels every transfer and waits for the workers, which then end at once.
+    // Cancels every load and waits briefly for the workers; a load that does
+    // not end in time is left to its thread and never applied.
     ~BackgroundLoads() override;
     BackgroundLoads(const BackgroundLoads&) = delete;
     BackgroundLoads& operator=(const BackgroundLoads&) = delete;
 
-    // `work` runs on a worker thread and must watch its token; `apply` runs
-    // on this object's thread, unless a newer load of the kind came first.
+    // `work` runs on a worker thread and must watch its token; `apply` runs on
+    // this object's thread, unless a newer load of the kind came first. A
+    // `work` that throws gives `whenThrown` instead of its result.
     template <class Result>
     void Start(Kind kind, std::function<Result(CancelToken&)> work,
-               std::function<void(Result&)> apply) {
+               std::function<void(Result&)> apply, Result whenThrown = Result()) {
+        struct Delivery {
+            std::mutex mutex;
+            std::function<Result(CancelToken&)> work;
+            std::optional<Result> result;
+        };
+        auto delivery = std::make_shared<Delivery>();
+        {
+            std::lock_guard lock(delivery->mutex);
+            delivery->work = std::move(work);
+        }
         std::shared_ptr<CancelToken> token = Begin(kind);
         const unsigned long long generation = slots_[Index(kind)].generation;
-        Launch([this, kind, generation, token, work = std::move(work),
-                apply = std::move(apply)]() mutable {
-            auto result = std::make_shared<Result>(work(*token));
-            Post([this, kind, generation, result, apply = std::move(apply)] {
-                if (Finish(kind, generation)) apply(*result);
+        Run(
+            token,
+            [delivery, token, whenThrown = std::move(whenThrown)] {
+                std::lock_guard lock(delivery->mutex);
+                try {
+                    delivery->result.emplace(delivery->work(*token));
+                } catch (...) {
+                    delivery->result.emplace(whenThrown);
+                }
+                delivery->work = nullptr;  // its captures die on the worker, as they were used
+            },
+            [this, kind, generation, delivery, apply = std::move(apply)] {
+                std::optional<Result> result;
+                {
+                    std::lock_guard lock(delivery->mutex);
+                    result.swap(delivery->result);
+                }
+                if (Finish(kind, generation) && result) apply(*result);
             });
-        });
     }
 
     // Drops the load of this kind in flight, if any, and cancels its transfer.
@@ -59,24 +88,24 @@ private:
         unsigned long long generation = 0;
         std::shared_ptr<CancelToken> token;  // set while a load is in flight
     };
+    // Where workers post their results; emptied when this object goes.
+    struct Receiver {
+        std::mutex mutex;
+        QObject* target = nullptr;
+    };
 
     static std::size_t Index(Kind kind) { return static_cast<std::size_t>(kind); }
     std::shared_ptr<CancelToken> Begin(Kind kind);
     // True when the load is still the newest of its kind; it is then done.
     bool Finish(Kind kind, unsigned long long generation);
-    void Launch(std::function<void()> job);
-    // From a worker: queue `done` for the window thread and wake it.
-    void Post(std::function<void()> done);
-    void RunPosted();
+    // Runs `job` on the pool unless the load is cancelled before it starts,
+    // then `done` on this object's thread.
+    void Run(std::shared_ptr<CancelToken> token, std::function<void()> job,
+             std::function<void()> done);
 
     std::array<Slot, 3> slots_;  // window thread only
-
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int running_ = 0;                          // workers not yet ended
-    std::vector<std::function<void()>> ready_;  // results waiting for the window thread
-    int wakeFd_ = -1;
-    QSocketNotifier* wake_ = nullptr;
+    std::shared_ptr<Receiver> receiver_;
+    std::unique_ptr<QThreadPool> pool_;
 };
 
 }  // namespace trevolin

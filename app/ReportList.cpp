@@ -13,11 +13,11 @@ void ReportModel::SetRows(ReportRows rows) {
     endResetModel();
 }
 
-QString ReportModel::Cell(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0) return {};
-    const auto& cells = rows_[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
-                                                           : QString();
+const ReportCell* ReportModel::Cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0) return nullptr;
+    const ReportRow& cells = rows_[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(column) < cells.size() ? &cells[static_cast<std::size_t>(column)]
+                                                           : nullptr;
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
@@ -29,8 +29,13 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return Cell(index.row(), index.column());
+    const ReportCell* cell = index.isValid() ? Cell(index.row(), index.column()) : nullptr;
+    if (cell == nullptr) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    switch (role) {
+        case Qt::DisplayRole: return cell->text;
+        case kLinkRole: return QByteArray::fromStdString(cell->link);
+        default: return {};
+    }
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -74,13 +79,21 @@ void ReportList::SetRows(ReportRows rows) {
     quiet_ = false;
 }
 
-QString ReportList::CellText(int row, int column) const { return model_->Cell(row, column); }
+QString ReportList::CellText(int row, int column) const {
+    const ReportCell* cell = model_->Cell(row, column);
+    return cell != nullptr ? cell->text : QString();
+}
+
+Text ReportList::CellLink(int row, int column) const {
+    const ReportCell* cell = model_->Cell(row, column);
+    return cell != nullptr ? cell->link : Text();
+}
 
 QString ReportList::Heading(int column) const {
     return model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-int ReportList::currentRow() const {
+int ReportList::CurrentRow() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }

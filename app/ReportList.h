@@ -14,16 +14,31 @@
 
 #include <vector>
 
+#include "text/Text.h"
+
 namespace trevolin {
 
-using ReportRows = std::vector<std::vector<QString>>;
+// One cell: the text shown and, for a cell that names an address, the address
+// as the page gave it. Addresses go back on the wire, so they stay in code
+// page 936 and are never read back from the text shown.
+struct ReportCell {
+    ReportCell(QString text = {}, Text link = {}) : text(std::move(text)), link(std::move(link)) {}
+    QString text;
+    Text link;
+};
+using ReportRow = std::vector<ReportCell>;
+using ReportRows = std::vector<ReportRow>;
 
 class ReportModel final : public QAbstractTableModel {
 public:
+    // The data role of a cell's address: its code page 936 bytes.
+    static constexpr int kLinkRole = Qt::UserRole + 1;
+
     ReportModel(QStringList headings, QObject* parent);
 
     void SetRows(ReportRows rows);
-    [[nodiscard]] QString Cell(int row, int column) const;
+    // The cell; null for a row or column that does not exist.
+    [[nodiscard]] const ReportCell* Cell(int row, int column) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,13 +59,14 @@ public:
 
     // Replaces every row; each inner vector holds the cells of one row.
     void SetRows(ReportRows rows);
-    // The cell's text; empty for a row or column that does not exist.
+    // The cell's text and address; empty for a row or column that does not exist.
     [[nodiscard]] QString CellText(int row, int column) const;
-    [[nodiscard]] int rowCount() const { return model_->rowCount(); }
-    [[nodiscard]] int columnCount() const { return model_->columnCount(); }
+    [[nodiscard]] Text CellLink(int row, int column) const;
+    [[nodiscard]] int RowCount() const { return model_->rowCount(); }
+    [[nodiscard]] int ColumnCount() const { return model_->columnCount(); }
     [[nodiscard]] QString Heading(int column) const;
     // The focused row, -1 when none.
-    [[nodiscard]] int currentRow() const;
+    [[nodiscard]] int CurrentRow() const;
 
 signals:
     void rowActivated(int row);

@@ -22,7 +22,10 @@
 namespace trevolin {
 namespace {
 
-constexpr int kDockGap = 375;  // MemberWindow's left = SearchWindow's left + its width + this
+// Docked, MemberWindow's left edge is SearchWindow's left edge plus
+// MemberWindow's own width plus this: 717 pixels with the layout's widths,
+// which leaves 11 pixels between the two windows.
+constexpr int kDockOffsetPastMemberWidth = 375;
 
 QFont BoldFont(int pixelSize) {
     QFont font;
@@ -157,31 +160,35 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
-                loaded.rows.push_back({QString(), ToQString(row.title), ToQString(row.detailLink),
-                                       ToQString(row.memberLink)});
+                loaded.rows.push_back({ReportCell(),
+                                       ReportCell(QString::fromStdU16String(row.title)),
+                                       ReportCell(ToQString(row.detailLink), row.detailLink),
+                                       ReportCell(ToQString(row.memberLink), row.memberLink)});
             }
             return loaded;
         },
         [this, pageNumber](LoadedPage& page) {
             ApplyResultPage(page, pageNumber);
             UpdateBusyCursor();
-        });
+        },
+        LoadedPage{false, "713 读取数据失败!"_cp, {}, {}});
     UpdateBusyCursor();
 }
 
 void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
     // Column 0 names what the user is looking for, as the box says now.
     const QString name = ToQString(ResultNameText(ToText(keywordBox_->text())));
-    for (auto& row : page.rows) row[0] = name;
+    for (ReportRow& row : page.rows) row[0].text = name;
     results_->SetRows(std::move(page.rows));
+    paging_.Shown(pageNumber);
     countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
                                            : LoadFailureLabelText(page.errorText)));
     pageLabel_->setText(ToQString(PageLabelText(pageNumber)));
 }
 
 void SearchWindow::OpenSelectedResult(int row) {
-    const Text detailLink = ToText(results_->CellText(row, 2));
-    const Text memberLink = ToText(results_->CellText(row, 3));
+    const Text detailLink = results_->CellLink(row, 2);
+    const Text memberLink = results_->CellLink(row, 3);
     const Text root = setup_.siteRoot;
     // A newer activation replaces everything an older one had still to do.
     loads_.Supersede(BackgroundLoads::Kind::MemberPage);
@@ -206,7 +213,8 @@ void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
         [root, memberLink](CancelToken& cancel) {
             ReportRows rows;
             for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel)) {
-                rows.push_back({ToQString(share.name), ToQString(share.link)});
+                rows.push_back({ReportCell(ToQString(share.name)),
+                                ReportCell(ToQString(share.link), share.link)});
             }
             return rows;
         },
@@ -221,7 +229,7 @@ void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
 
 void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
-    const QPoint docked(x() + memberWindow_->width() + kDockGap, y());
+    const QPoint docked(x() + memberWindow_->width() + kDockOffsetPastMemberWidth, y());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 

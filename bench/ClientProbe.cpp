@@ -105,7 +105,7 @@ int Responsiveness() {
     clock.start();
     heartbeat.start(5);
     window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
-    WaitUntil([&] { return window.Results()->rowCount() > 0; });
+    WaitUntil([&] { return window.Results()->RowCount() > 0; });
     const qint64 appliedAt = clock.elapsed();
     WaitUntil([&] { return clock.elapsed() > appliedAt + 200; });
     std::printf("%lld\n", static_cast<long long>(longest));

@@ -10,11 +10,13 @@
 
 namespace {
 
-std::vector<std::vector<QString>> ThousandRows() {
-    std::vector<std::vector<QString>> rows;
+trevolin::ReportRows ThousandRows() {
+    trevolin::ReportRows rows;
     for (int i = 0; i < 1000; ++i) {
+        const std::string detail = "file/" + std::to_string(i) + ".html";
+        const std::string member = "member/" + std::to_string(i % 12) + ".html";
         rows.push_back({QStringLiteral("相关【C语言】资源"), QStringLiteral("C语言 资料合集 第%1份.pdf").arg(i),
-                        QStringLiteral("file/%1.html").arg(i), QStringLiteral("member/%1.html").arg(i % 12)});
+                        {QString::fromStdString(detail), detail}, {QString::fromStdString(member), member}});
     }
     return rows;
 }
@@ -40,7 +42,7 @@ void BareTableLimit(benchmark::State& state) {
         table.clearContents();
         table.setRowCount(static_cast<int>(rows.size()));
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-            for (int c = 0; c < 4; ++c) table.setItem(r, c, new QTableWidgetItem(rows[r][c]));
+            for (int c = 0; c < 4; ++c) table.setItem(r, c, new QTableWidgetItem(rows[r][c].text));
         }
         QCoreApplication::processEvents();
     }

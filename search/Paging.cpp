@@ -28,24 +28,25 @@ Paging::Paging(Text siteRoot)
     : siteRoot_(std::move(siteRoot)), prefix_(siteRoot_ + "search.asp?wd=") {}
 
 PageRequest Paging::Search(const Text& keyword) {
-    currentPage_ = 1;
+    lastAsked_ = 1;
     return PageRequest{prefix_ + PercentEncodeKeyword(keyword), 1};
 }
 
 std::optional<PageRequest> Paging::NextPage(const Text& keyword) {
-    if (currentPage_ == 0) return std::nullopt;
+    if (lastAsked_ == 0) return std::nullopt;
     prefix_ = siteRoot_ + "search.asp?r=0&wd=";
+    const int from = shownPage_ > 0 ? shownPage_ : lastAsked_;
     // The URL counts pages from 0, so the page after page n is n. There is
     // no page after the largest number a page can have.
-    const int page = currentPage_ < std::numeric_limits<int>::max() ? currentPage_ + 1 : currentPage_;
-    currentPage_ = page;
+    const int page = from < std::numeric_limits<int>::max() ? from + 1 : from;
+    lastAsked_ = page;
     return PageRequest{PagedUrl(keyword, page - 1), page};
 }
 
 std::optional<PageRequest> Paging::Jump(const Text& keyword, const Text& pageBoxText) {
     const int page = TextToInteger(pageBoxText);
     if (page < 1) return std::nullopt;
-    currentPage_ = page;
+    lastAsked_ = page;
     return PageRequest{PagedUrl(keyword, page - 1), page};
 }
 

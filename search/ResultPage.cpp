@@ -22,7 +22,7 @@ ResultPage ParseResultPage(const Text& pageText) {
     const int count = rowMatcher.MatchCount();
     page.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
-        page.rows.push_back(ResultRow{titleMatcher.SubmatchText(i, 1), rowMatcher.SubmatchText(i, 1),
+        page.rows.push_back(ResultRow{titleMatcher.SubmatchUtf16(i, 1), rowMatcher.SubmatchText(i, 1),
                                       memberMatcher.SubmatchText(i, 1)});
     }
     page.countText = TextBetween(pageText, CountLeftMarker(), CountRightMarker());

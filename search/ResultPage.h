@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "text/Text.h"
@@ -11,9 +12,9 @@ class CancelToken;
 // Columns 1 to 3 of a result row; column 0 is built from the search box when
 // the row is shown.
 struct ResultRow {
-    Text title;
-    Text detailLink;  // relative to the site root
-    Text memberLink;  // relative to the site root
+    std::u16string title;  // only ever shown, so it stays as matched
+    Text detailLink;       // relative to the site root
+    Text memberLink;       // relative to the site root
 };
 
 struct ResultPage {

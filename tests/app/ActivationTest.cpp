@@ -20,7 +20,7 @@ int CountTargets(const site::SampleSite& site, const std::string& prefix) {
 
 void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) {
     ui.SearchFor(keyword);
-    QTRY_COMPARE(ui.Results()->rowCount(), rows);
+    QTRY_COMPARE(ui.Results()->RowCount(), rows);
     QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -67,7 +67,7 @@ void ActivationTest::clickOpensLinkAndMemberWindow() {
     QCOMPARE(members->List()->Heading(1), Q("资源地址"));
     QCOMPARE(members->List()->geometry(), QRect(5, 15, 323, 345));
     QTRY_COMPARE(members->pos(), DockedPlace(*ui.window));
-    QVERIFY(members->List()->rowCount() >= 6);
+    QVERIFY(members->List()->RowCount() >= 6);
     const std::string memberName = member.substr(7, member.find('.') - 7);
     QCOMPARE(members->List()->CellText(0, 0), ToQString("会员"_cp + memberName + "的分享1.zip"_cp));
     QCOMPARE(members->List()->CellText(0, 1),
@@ -97,13 +97,13 @@ void ActivationTest::unsafeOrMissingLinksOpenNothing() {
     QVERIFY2(ui.opener.opened.empty(), ui.opener.opened.empty() ? "" : ui.opener.opened[0].c_str());
     // Row 1's member has an item with an empty name: still listed.
     ui.ClickRow(1);
-    QTRY_COMPARE(ui.window->Members()->List()->rowCount(), 3);
+    QTRY_COMPARE(ui.window->Members()->List()->RowCount(), 3);
     QCOMPARE(ui.window->Members()->List()->CellText(0, 0), QString());
     QVERIFY(!ui.window->Members()->List()->CellText(0, 1).isEmpty());
     // Row 0's link is fine, but its member page has only the five leading items.
     ui.ClickRow(0);
     QTRY_COMPARE(ui.opener.opened.size(), 1u);
-    QTRY_COMPARE(ui.window->Members()->List()->rowCount(), 0);
+    QTRY_COMPARE(ui.window->Members()->List()->RowCount(), 0);
 }
 
 void ActivationTest::secondActivationReplacesTheShares() {
@@ -111,7 +111,7 @@ void ActivationTest::secondActivationReplacesTheShares() {
     WindowUnderTest ui(site.Root());
     SearchAndWait(ui, Q("abc"), 10);
     ui.ClickRow(0);
-    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->rowCount() > 0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() > 0);
     MemberWindow* first = ui.window->Members();
     // Find a row of another member.
     int other = 1;
@@ -136,7 +136,7 @@ void ActivationTest::escapeClosesMemberWindowUntilTheNextActivation() {
     ui.ClickRow(1);
     QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
     QTRY_COMPARE(ui.window->Members()->pos(), DockedPlace(*ui.window));
-    QTRY_VERIFY(ui.window->Members()->List()->rowCount() > 0);
+    QTRY_VERIFY(ui.window->Members()->List()->RowCount() > 0);
 }
 
 void ActivationTest::arrowKeysActivateEachRow() {

@@ -84,7 +84,7 @@ void RobustnessTest::burstOfClicksEndsWithTheLastOne() {
     ui.Click("全网搜索");
     QTRY_COMPARE_WITH_TIMEOUT(ui.window->cursor().shape(), Qt::ArrowCursor, 10000);
     QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【1】"));
-    QCOMPARE(ui.Results()->rowCount(), 10);
+    QCOMPARE(ui.Results()->RowCount(), 10);
     QVERIFY(ui.Results()->CellText(0, 1).startsWith(QStringLiteral("slowfinal ")));
     QVERIFY(ui.Results()->CellText(9, 1).startsWith(QStringLiteral("slowfinal ")));
 }
@@ -93,12 +93,12 @@ void RobustnessTest::longPages() {
     TestSite site;
     WindowUnderTest ui(site.Root());
     ui.SearchFor(QStringLiteral("rows10000"));
-    QTRY_COMPARE_WITH_TIMEOUT(ui.Results()->rowCount(), 10000, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.Results()->RowCount(), 10000, 20000);
     QCOMPARE(ui.Results()->CellText(9999, 1), QStringLiteral("row9999"));
     QCOMPARE(ui.Results()->CellText(9999, 3), QStringLiteral("member/4.html"));
 
     ui.SearchFor(QStringLiteral("oneline"));
-    QTRY_COMPARE_WITH_TIMEOUT(ui.Results()->rowCount(), 5000, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.Results()->RowCount(), 5000, 20000);
     QCOMPARE(ui.Results()->CellText(4999, 2), QStringLiteral("file/4999.html"));
 }
 
@@ -106,18 +106,25 @@ void RobustnessTest::holdingTheArrowKeyThroughTheList() {
     TestSite site;
     WindowUnderTest ui(site.Root());
     ui.SearchFor(QStringLiteral("rows200"));
-    QTRY_COMPARE(ui.Results()->rowCount(), 200);
+    QTRY_COMPARE(ui.Results()->RowCount(), 200);
     ui.ClickRow(0);
     for (int row = 1; row < 200; ++row) {
         QTest::keyClick(ui.Results(), Qt::Key_Down);
         if (row % 20 == 0) QTest::qWait(5);  // let some loads finish on the way
     }
-    QCOMPARE(ui.Results()->currentRow(), 199);
+    QCOMPARE(ui.Results()->CurrentRow(), 199);
     // The last row's link is the last one opened, and its member is listed.
     QTRY_VERIFY(!ui.opener.opened.empty() && ui.opener.opened.back() == site.Root() + "s/199");
-    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->rowCount() >= 6);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() >= 6);
     QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 0).contains(QStringLiteral("4")));
-    QVERIFY(ui.opener.opened.size() <= 200);
+    // Whatever was opened on the way came in the order of the rows: no
+    // superseded activation opened its link after a newer one.
+    int lastRow = -1;
+    for (const Text& link : ui.opener.opened) {
+        const int row = std::stoi(link.substr(site.Root().size() + 2));
+        QVERIFY2(row > lastRow, link.c_str());
+        lastRow = row;
+    }
 }
 
 void RobustnessTest::closingDuringAHangingLoadIsPrompt() {

@@ -45,6 +45,7 @@ class SearchFlowTest : public QObject {
 private slots:
     void searchFillsRowsAndLabels();
     void pagingFetchesTheRightPages();
+    void quickNextClicksShowTheNextPage();
     void refusedClicksOnlyShowTheirMessage();
     void newestSearchWins();
     void siteDownSaysWhatWentWrong();
@@ -55,7 +56,7 @@ void SearchFlowTest::searchFillsRowsAndLabels() {
     site::SampleSite site;
     WindowUnderTest ui(site.Root());
     ui.Click("全网搜索");
-    QTRY_COMPARE(ui.Results()->rowCount(), 10);
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
     QCOMPARE(ui.Results()->CellText(0, 0), Q("相关【C语言】资源"));
     QVERIFY(ui.Results()->CellText(0, 1).startsWith(Q("C语言 资料合集 第1份.")));
     QVERIFY(ui.Results()->CellText(0, 2).startsWith(Q("file/")));
@@ -112,6 +113,27 @@ void SearchFlowTest::pagingFetchesTheRightPages() {
     QTRY_VERIFY(ui.Results()->CellText(0, 1).contains(Q("第11份")));
 }
 
+void SearchFlowTest::quickNextClicksShowTheNextPage() {
+    // Two clicks on next page while the first one still loads: page 2 is
+    // shown, not skipped, and the label changes only when a page is in.
+    DelayingSite site;
+    WindowUnderTest ui(site.Root());
+    ui.KeywordBox()->setText(Q("slowpaging"));
+    ui.Click("全网搜索");
+    QTRY_COMPARE_WITH_TIMEOUT(ui.PageLabel()->text(), Q("当前资源页码为：【1】"), 5000);
+    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
+    ui.Click("下一页按钮");
+    QTest::qWait(100);
+    ui.Click("下一页按钮");
+    QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【1】"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.window->cursor().shape(), Qt::ArrowCursor, 5000);
+    QCOMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【2】"));
+    QVERIFY(ui.Results()->CellText(0, 1).contains(Q("第11份")));
+    const std::vector<std::string> targets = site.Targets();
+    QCOMPARE(targets.back(), std::string("/search.asp?r=0&wd=slowpaging&p=&page=1"));
+    for (const std::string& target : targets) QVERIFY(target.find("page=2") == std::string::npos);
+}
+
 void SearchFlowTest::refusedClicksOnlyShowTheirMessage() {
     site::SampleSite site;
     WindowUnderTest ui(site.Root());
@@ -160,7 +182,7 @@ void SearchFlowTest::siteDownSaysWhatWentWrong() {
     ui.Results()->SetRows({{Q("old"), Q("old"), Q("old"), Q("old")}});
     ui.Click("全网搜索");
     QTRY_COMPARE(ui.CountLabel()->text(), Q("搜索失败：711 发送请求失败!"));
-    QCOMPARE(ui.Results()->rowCount(), 0);
+    QCOMPARE(ui.Results()->RowCount(), 0);
 
     LoopbackServer notFound([](const RecordedRequest&) {
         return Script{Step::Send(HttpResponse(500, "Internal Server Error", "oops"))};
@@ -175,7 +197,7 @@ void SearchFlowTest::fillingNeverActivatesARow() {
     WindowUnderTest ui(site.Root());
     QSignalSpy activations(ui.Results(), &ReportList::rowActivated);
     ui.Click("全网搜索");
-    QTRY_COMPARE(ui.Results()->rowCount(), 10);
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
     ui.Results()->setFocus(Qt::TabFocusReason);
     ui.Click("下一页按钮");
     QTRY_COMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【2】"));

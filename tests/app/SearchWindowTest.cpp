@@ -47,7 +47,7 @@ void SearchWindowTest::captionsAndTexts() {
     QCOMPARE(ui.Find<QPushButton>("下一页按钮")->text(), Q("下一页资源"));
     QCOMPARE(ui.Find<QLabel>("透明标签1")->text(), Q("联系并添加作者"));
     QCOMPARE(ui.Find<QLabel>("透明标签2")->text(), Q("获取更多更好玩儿的软件作者群"));
-    QCOMPARE(ui.Results()->rowCount(), 0);
+    QCOMPARE(ui.Results()->RowCount(), 0);
     QVERIFY(ui.window->Members() == nullptr);
 }
 
@@ -86,7 +86,7 @@ void SearchWindowTest::listsAndFonts() {
     ReportList* list = ui.Results();
     const QStringList headings = {Q("资源名称"), Q("会员名称"), Q("资源分享地址"), Q("资源所属会员网盘全部资源")};
     const int widths[] = {160, 160, 180, 180};
-    QCOMPARE(list->columnCount(), 4);
+    QCOMPARE(list->ColumnCount(), 4);
     for (int c = 0; c < 4; ++c) {
         QCOMPARE(list->Heading(c), headings[c]);
         QCOMPARE(list->columnWidth(c), widths[c]);

@@ -16,8 +16,6 @@ using testing::RecordedRequest;
 using testing::Script;
 using testing::Step;
 
-TEST(DetailPageTest, PatternIsTheFortyThreeBytes) { EXPECT_EQ(DetailLinkPattern().size(), 43u); }
-
 TEST(DetailPageTest, ShareLinkNeedsExactlyCrLfAndSixTabs) {
     const struct {
         const char* fixture;

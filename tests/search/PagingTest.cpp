@@ -26,7 +26,8 @@ TEST(PercentEncodeTest, KeywordsSearchForWhatWasTyped) {
     for (const auto& c : cases) EXPECT_EQ(PercentEncodeKeyword(c.keyword), c.encoded) << c.keyword;
 }
 
-// One walk of clicks, each with the URL it asks for and the page it shows.
+// One walk of clicks, each with the URL it asks for and the page it shows
+// once its load has finished.
 TEST(PagingTest, WalkOfClicks) {
     enum class Click { Search, Next, Jump };
     const struct {
@@ -69,8 +70,9 @@ TEST(PagingTest, WalkOfClicks) {
         if (request) {
             EXPECT_EQ(request->url, kRoot + *step.url) << "step " << n;
             EXPECT_EQ(request->page, step.page) << "step " << n;
+            paging.Shown(request->page);
         }
-        EXPECT_EQ(paging.CurrentPage(), step.page) << "step " << n;
+        EXPECT_EQ(paging.ShownPage(), step.page) << "step " << n;
     }
 }
 
@@ -84,6 +86,27 @@ TEST(PagingTest, JumpBeforeAnyNextPageUsesTheFirstPrefix) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->url, kRoot + "search.asp?r=0&wd=abc&p=&page=3");
     EXPECT_EQ(next->page, 4);
+}
+
+// Next page goes on from the page shown, not from one still loading: two
+// quick clicks both ask for page 2, and the newer of them shows it.
+TEST(PagingTest, NextPageGoesOnFromThePageShown) {
+    Paging paging(kRoot);
+    paging.Shown(paging.Search("abc").page);
+    const auto first = paging.NextPage("abc");
+    const auto second = paging.NextPage("abc");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->page, 2);
+    EXPECT_EQ(second->page, 2);
+    EXPECT_EQ(second->url, kRoot + "search.asp?r=0&wd=abc&p=&page=1");
+    EXPECT_EQ(paging.ShownPage(), 1);
+
+    // Before the first page is in, next page goes on from the page asked for.
+    Paging fresh(kRoot);
+    (void)fresh.Jump("abc", "4");
+    const auto next = fresh.NextPage("abc");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->page, 5);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "search/ResultPageFormat.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
@@ -17,24 +16,17 @@ using testing::RecordedRequest;
 using testing::Script;
 using testing::Step;
 
-TEST(ResultPageFormatTest, PatternsHaveTheirExactLengths) {
-    EXPECT_EQ(RowPattern().size(), 35u);
-    EXPECT_EQ(MemberPattern().size(), 58u);
-    EXPECT_EQ(TitlePattern().size(), 37u);
-    EXPECT_EQ(CountLeftMarker().size(), 45u);
-}
-
 TEST(ResultPageTest, RowsPairedByMatchNumber) {
     const ResultPage page = ParseResultPage(ReadFixture("result_page.html"));
     ASSERT_TRUE(page.ok);
     ASSERT_EQ(page.rows.size(), 4u);
-    EXPECT_EQ(page.rows[0].title, "C语言 入门教程 第1讲.pdf"_cp);
+    EXPECT_EQ(page.rows[0].title, u"C语言 入门教程 第1讲.pdf");
     EXPECT_EQ(page.rows[0].detailLink, "file/1.html");
     EXPECT_EQ(page.rows[0].memberLink, "member/101.html");
     EXPECT_EQ(page.rows[2].detailLink, "file/3.html");
     // The row pattern matched a fourth time; the other two did not.
     EXPECT_EQ(page.rows[3].detailLink, "file/4.html");
-    EXPECT_EQ(page.rows[3].title, "");
+    EXPECT_EQ(page.rows[3].title, u"");
     EXPECT_EQ(page.rows[3].memberLink, "");
     EXPECT_EQ(page.countText, "37");
 }

@@ -21,12 +21,12 @@ TEST(SampleSiteTest, AnyKeywordHasSeveralPagesInBothPrefixForms) {
     ASSERT_TRUE(first.ok);
     ASSERT_EQ(first.rows.size(), 10u);
     EXPECT_GE(TextToNumber(first.countText), 3);
-    EXPECT_EQ(first.rows[0].title.rfind("C语言 资料合集 第1份."_cp, 0), 0u);
+    EXPECT_EQ(first.rows[0].title.rfind(u"C语言 资料合集 第1份.", 0), 0u);
 
     const ResultPage second = LoadResultPage(paging.NextPage("C语言"_cp)->url, nullptr);
     ASSERT_EQ(second.rows.size(), 10u);
     EXPECT_NE(second.rows[0].detailLink, first.rows[0].detailLink);
-    EXPECT_EQ(second.rows[0].title.rfind("C语言 资料合集 第11份."_cp, 0), 0u);
+    EXPECT_EQ(second.rows[0].title.rfind(u"C语言 资料合集 第11份.", 0), 0u);
 
     EXPECT_EQ(site::KeywordOf("/search.asp?r=0&wd=C%D3%EF%D1%D4&p=&page=1"), "C语言"_cp);
     EXPECT_EQ(site.RequestedTargets().at(0), "/search.asp?wd=C%D3%EF%D1%D4");
