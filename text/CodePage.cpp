@@ -133,6 +133,12 @@ std::u16string Cp936ToUtf16(std::string_view text) {
 }
 
 Text Utf16ToCp936(std::u16string_view units) {
+    // Links and markup are mostly short ASCII: those are copied straight.
+    if (units.size() <= 256 && std::all_of(units.begin(), units.end(), [](char16_t unit) {
+            return unit != 0 && unit < 0x80;
+        })) {
+        return Text(units.begin(), units.end());
+    }
     const Cp936Tables& t = Tables();
     Text out;
     out.reserve(units.size());
