@@ -112,20 +112,25 @@ std::u16string Cp936ToUtf16(std::string_view text) {
         }
 #endif
         if (p == end) break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            *write++ = static_cast<char16_t>(b);
-            ++p;
-        } else if (IsLeadByte(b) && p + 1 < end && IsTrailByte(p[1])) {
-            const char16_t unit = t.pair[b << 8 | p[1]];
-            *write++ = unit != 0 ? unit : kInvalidCharStandIn;
-            p += 2;
-        } else {
-            // A byte that is a character of its own (0x80), or a lead byte
-            // without a valid trail byte: the next byte starts afresh.
-            const char16_t unit = t.single[b];
-            *write++ = unit != 0 ? unit : kInvalidCharStandIn;
-            ++p;
+        if (*p < 0x80) {
+            *write++ = static_cast<char16_t>(*p++);
+            continue;
+        }
+        // A run of double-byte characters is read here to its end, so the
+        // wide path above only starts again at ASCII.
+        while (p < end && *p >= 0x80) {
+            const unsigned char b = *p;
+            if (IsLeadByte(b) && p + 1 < end && IsTrailByte(p[1])) {
+                const char16_t unit = t.pair[b << 8 | p[1]];
+                *write++ = unit != 0 ? unit : kInvalidCharStandIn;
+                p += 2;
+            } else {
+                // A byte that is a character of its own (0x80), or a lead
+                // byte without a valid trail byte: the next byte starts afresh.
+                const char16_t unit = t.single[b];
+                *write++ = unit != 0 ? unit : kInvalidCharStandIn;
+                ++p;
+            }
         }
     }
     out.resize(static_cast<std::size_t>(write - out.data()));
