@@ -312,6 +312,19 @@ public:
         return true;
     }
 
+    bool ReadBody(Bytes& body) override {
+        // libcurl wrote the body straight into this buffer: hand it over.
+        if (readOffset_ > 0) body_.erase(0, readOffset_);
+        readOffset_ = 0;
+        // Room reserved for a Content-Length that never came is given back.
+        if (body_.capacity() > 2 * body_.size() + 4096) body_.shrink_to_fit();
+        body = Bytes(std::move(body_));
+        body_.clear();
+        const bool complete = result_ == CURLE_OK || readFailureShown_;
+        readFailureShown_ = true;
+        return complete;
+    }
+
     bool QueryRawHeaders(Bytes& block) override {
         if (status_ == 0) return false;
         block = Bytes(headerBlock_);

@@ -144,6 +144,7 @@ TEST(WebAccessTest, OutputsOfASuccessfulCall) {
     EXPECT_EQ(args.ResponseBody, Bytes(std::string("a\0b", 3)));
     EXPECT_EQ(args.ErrorText, "200 OK");
     EXPECT_EQ(args.StatusCode, 200);
+    EXPECT_FALSE(args.Truncated);
     EXPECT_EQ(args.ResponseHeaders,
               "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\nX-One: 1\r\n\r\n");
 }
@@ -251,6 +252,7 @@ TEST(WebAccessTest, BrokenReadKeepsWhatArrivedAndTheStatus) {
     WebAccessArgs args;
     EXPECT_EQ(WebAccess(server.Url("/"), args), "0123456789");
     EXPECT_EQ(args.ErrorText, "200 OK");
+    EXPECT_TRUE(args.Truncated);
 }
 
 TEST(WebAccessTest, RedirectNotFollowedReportsTargetAndCookies) {
@@ -342,6 +344,7 @@ TEST(WebAccessTest, OversizedBodyIsCapped) {
     const Text page = WebAccess(server.Url("/big"), args);
     EXPECT_EQ(page.size(), kMaxResponseBody);
     EXPECT_EQ(args.ErrorText, "200 OK");
+    EXPECT_TRUE(args.Truncated);
 }
 
 TEST(WebAccessTest, CancelEndsAHangingTransferAtOnce) {
