@@ -26,10 +26,11 @@ for _ in $(seq 9); do
 done
 gap=$("$probe" responsiveness 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
+load_memory=$(build-bench/bench/load_memory_probe 2>/dev/null)
 
-python3 - "$out" "$gap" "$growth" <<'PY'
+python3 - "$out" "$gap" "$growth" "$load_memory" <<'PY'
 import json, statistics, sys
-out, gap, growth = sys.argv[1:]
+out, gap, growth, load_memory = sys.argv[1:]
 runs = {"startup": [], "bare": [], "bare-chinese": []}
 for line in open(f"{out}/startup.txt"):
     mode, ms, rss = line.split()
@@ -75,4 +76,10 @@ print(f"| (for comparison: the bare window with one Chinese label) | {cjk_ms:.1f
       f"{cm/cjk_ms:.2f}x time, {cr/cjk_rss:.2f}x RSS | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
+peak, load_peak, body, subject = (int(x) for x in load_memory.split())
+row("peak memory, one 64 MiB load (with the UTF-16 subject of its parse)", f"{peak/1024:.0f} MiB",
+    f"{body/1024:.0f} MiB body", f"{peak/body:.2f}x body", "<= 2.5x", peak / body <= 2.5)
+print(f"| (of which: the load alone, body and result text) | {load_peak/1024:.0f} MiB | | "
+      f"{load_peak/body:.2f}x body | | |")
+print(f"| (of which: the UTF-16 subject, {subject/1024:.0f} MiB used, room for 2 bytes per page byte) | | | | | |")
 PY

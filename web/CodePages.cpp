@@ -21,6 +21,18 @@ const char* IconvNameFor(const Text& declared) {
     return declared.c_str();
 }
 
+// Every name of code page 936, which is the client's own: a page declaring
+// one of them is already in the local code page. iconv's "GB2312" is the
+// strict subset and would turn every GBK-only character into '?'.
+bool NamesLocalCodePage(const Text& declared) {
+    static const char* const kNames[] = {"gb2312", "gbk",     "cp936",    "ms936",
+                                         "windows-936", "x-gbk", "csgb2312", "gb_2312-80"};
+    for (const char* name : kNames) {
+        if (CompareText(declared, name, false) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Bytes AnsiToWide(const Text& source, bool dropTerminator) {
@@ -46,10 +58,7 @@ Text DeclaredCharset(const Text& page) {
 
 void RedecodeDeclaredCharset(Text& result, const Bytes& body) {
     const Text charset = DeclaredCharset(result);
-    if (charset.empty() || OrdinalCompare(charset, "gbk") == 0 ||
-        OrdinalCompare(charset, "gb2312") == 0) {
-        return;
-    }
+    if (charset.empty() || NamesLocalCodePage(charset)) return;
     std::optional<std::string> decoded = DecodeToCp936(body.str(), IconvNameFor(charset));
     if (!decoded) return;  // a name iconv does not know leaves the page as it came
     result = std::move(*decoded);

@@ -17,8 +17,8 @@ namespace trevolin {
 // or the empty text.
 [[nodiscard]] Text DeclaredCharset(const Text& page);
 
-// When the page in `result` declares a charset other than "gbk" or "gb2312"
-// (exact case) and iconv knows it, `result` becomes all of `body` decoded in
+// When the page in `result` declares a charset that is not a name of code
+// page 936 (gbk, gb2312, cp936, ... in any letter case) and iconv knows it, `result` becomes all of `body` decoded in
 // that charset. Otherwise `result` stays as it is.
 void RedecodeDeclaredCharset(Text& result, const Bytes& body);
 

@@ -78,6 +78,18 @@ bool IsConnectionError(CURLcode code) {
     }
 }
 
+// Whether a line of the CR LF separated `block` is the header `name`, in
+// any letter case.
+bool HasHeaderNamed(const Text& block, std::string_view name) {
+    for (const Text& line : SplitText(block, "\r\n").items()) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && CompareText(TrimSpaces(line.substr(0, colon)), name, false) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsRedirectFailure(CURLcode code) {
     return IsConnectionError(code) || code == CURLE_TOO_MANY_REDIRECTS ||
            code == CURLE_UNSUPPORTED_PROTOCOL;
@@ -93,7 +105,8 @@ public:
     bool CrackUrl(const Text& url, UrlParts& parts) override {
         std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
         if (!handle) return false;
-        const std::string escaped = EscapeForRequestLine(url);
+        // HTTP has no fragment on the wire; a '?' after the '#' is part of it.
+        const std::string escaped = EscapeForRequestLine(url.substr(0, url.find('#')));
         if (curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), 0) != CURLUE_OK) {
             return false;
         }
@@ -206,7 +219,6 @@ public:
     bool AddRequestHeaders(const Text& block) override {
         if (!easy_) return false;
         curl_slist* list = nullptr;
-        bool hasExpect = false;
         for (const Text& line : SplitText(block, "\r\n").items()) {
             if (line.empty()) continue;
             std::string entry = line;
@@ -216,7 +228,6 @@ public:
                 entry.find_first_not_of(' ', colon + 1) == std::string::npos) {
                 entry = entry.substr(0, colon) + ";";
             }
-            if (CompareText(TextLeft(line, 7), "Expect:", false) == 0) hasExpect = true;
             curl_slist* grown = curl_slist_append(list, entry.c_str());
             if (!grown) {
                 curl_slist_free_all(list);
@@ -224,10 +235,17 @@ public:
             }
             list = grown;
         }
-        if (!hasExpect) {
-            // No 100-continue round trip before a body.
-            curl_slist* grown = curl_slist_append(list, "Expect:");
-            if (grown) list = grown;
+        // "Name:" with nothing after it keeps libcurl from adding a line of
+        // its own: no 100-continue round trip before a body, and no Accept or
+        // Content-Type beyond the lines of the block.
+        for (const char* own : {"Expect:", "Accept:", "Content-Type:"}) {
+            if (HasHeaderNamed(block, std::string_view(own, std::strlen(own) - 1))) continue;
+            curl_slist* grown = curl_slist_append(list, own);
+            if (!grown) {
+                curl_slist_free_all(list);
+                return false;
+            }
+            list = grown;
         }
         headers_.reset(list);
         curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
@@ -292,6 +310,19 @@ public:
         read = static_cast<std::uint32_t>(take);
         if (readOffset_ == body_.size()) std::string().swap(body_), readOffset_ = 0;
         return true;
+    }
+
+    bool ReadBody(Bytes& body) override {
+        // libcurl wrote the body straight into this buffer: hand it over.
+        if (readOffset_ > 0) body_.erase(0, readOffset_);
+        readOffset_ = 0;
+        // Room reserved for a Content-Length that never came is given back.
+        if (body_.capacity() > 2 * body_.size() + 4096) body_.shrink_to_fit();
+        body = Bytes(std::move(body_));
+        body_.clear();
+        const bool complete = result_ == CURLE_OK || readFailureShown_;
+        readFailureShown_ = true;
+        return complete;
     }
 
     bool QueryRawHeaders(Bytes& block) override {
@@ -397,11 +428,15 @@ private:
         auto* layer = static_cast<CurlHttpLayer*>(self);
         const std::size_t bytes = size * count;
         layer->lastActivity_ = Clock::now();
+        const bool startsResponse = bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0;
+        // After the empty line only a new response (the next one after a
+        // redirect) starts a block; chunked trailers are no part of it.
+        if (layer->headersComplete_ && !startsResponse) return bytes;
         std::string line(data, bytes);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         // Each response (redirects, 100 Continue) starts a new block; only
         // the last one is kept.
-        if (line.rfind("HTTP/", 0) == 0) {
+        if (startsResponse) {
             layer->headerBlock_.clear();
             layer->body_.clear();
             layer->headersComplete_ = false;

@@ -46,6 +46,11 @@ public:
     virtual bool ReceiveResponse() = 0;
     virtual bool QueryDataAvailable(std::uint32_t& available) = 0;
     virtual bool ReadData(char* buffer, std::uint32_t size, std::uint32_t& read) = 0;
+    // The whole body into the empty `body`, the buffer the result is then made
+    // from; false when a read failed, with the bytes before it kept. This
+    // default asks and reads piece by piece; a layer that has received the
+    // body already hands its buffer over instead of copying it.
+    virtual bool ReadBody(Bytes& body);
     // The final response's status line and header lines, each ended by CR LF,
     // then an empty line.
     virtual bool QueryRawHeaders(Bytes& block) = 0;

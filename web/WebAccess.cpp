@@ -99,6 +99,7 @@ Text WebAccess(const Text& url, WebAccessArgs& args) {
 
 Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
     args.StatusCode = 0;
+    args.Truncated = false;
     HandleCloser closer(layer);
     auto fail = [&args](int number) {
         args.ErrorText = ErrorTextFor(number);
@@ -143,27 +144,15 @@ Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
     if (!layer.SendRequest(TextToBytes(args.PostData))) return fail(711);
     if (!layer.ReceiveResponse()) return fail(712);
 
-    // Each piece is read into zeroed room at the end of the body itself.
     Bytes body;
-    std::string& raw = body.str();
-    for (;;) {
-        std::uint32_t available = 0;
-        if (!layer.QueryDataAvailable(available) || available < 1) break;
-        const std::size_t before = raw.size();
-        raw.resize(before + available);
-        std::uint32_t read = 0;
-        const bool ok = layer.ReadData(raw.data() + before, available, read);
-        raw.resize(before + (ok ? std::min(read, available) : 0));
-        if (!ok) {
-            args.ErrorText = ErrorTextFor(713);
-            break;
-        }
-    }
+    const bool bodyComplete = layer.ReadBody(body);
+    if (!bodyComplete) args.ErrorText = ErrorTextFor(713);
 
     Bytes headers;
     if (!layer.QueryRawHeaders(headers)) return Text();
     ApplyResponseHeaders(BytesToText(headers), args);
     args.StatusCode = layer.StatusCode();
+    args.Truncated = !bodyComplete;
     Text result = BytesToText(body);
     RedecodeDeclaredCharset(result, body);
     args.ResponseBody = std::move(body);

@@ -34,6 +34,10 @@ struct WebAccessArgs {
     CancelToken* Cancel = nullptr;
     // Out: the response's numeric status, 0 when no response came.
     int StatusCode = 0;
+    // Out: true when the body was cut short (a broken connection or chunked
+    // encoding, fewer bytes than announced, silence or a trickle past the
+    // timeout, the size cap); the result then holds what did arrive.
+    bool Truncated = false;
 };
 
 // Fetches one URL and returns the body as code page 936 text, re-decoded when

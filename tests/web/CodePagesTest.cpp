@@ -56,7 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"utf8_bom_dropped", "\xEF\xBB\xBF" + kUtf8Head + "x", kUtf8Head + "x"},
         CharsetCase{"gbk_untouched", "<meta charset=gbk>\xd6\xd0\xff", "<meta charset=gbk>\xd6\xd0\xff"},
         CharsetCase{"gb2312_untouched", "<meta charset=\"gb2312\">\xd6\xd0", "<meta charset=\"gb2312\">\xd6\xd0"},
-        CharsetCase{"GBK_capital_is_redecoded", "<meta charset=GBK>\xd6\xd0\xff", "<meta charset=GBK>\xd6\xd0?"},
         CharsetCase{"unknown_name_left_alone", "<meta charset=x-nonesuch>\xe4\xb8\xad",
                     "<meta charset=x-nonesuch>\xe4\xb8\xad"},
         CharsetCase{"no_declaration", "plain \xd6\xd0", "plain \xd6\xd0"},
@@ -77,6 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
                     }()},
         CharsetCase{"zero_after_redecoding_cuts", kUtf8Head + std::string("a\0b", 3), kUtf8Head + "a"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every name of code page 936, in any letter case, means the local code page:
+// the bytes stay as they came, GBK-only characters (81 40, A1 A4) included.
+TEST(CodePagesTest, NamesOfCodePage936KeepTheBytes) {
+    const char* names[] = {"gb2312", "GB2312", "Gb2312", "gbk", "GBK", "cp936", "CP936", "ms936",
+                           "MS936", "windows-936", "Windows-936", "x-gbk", "X-GBK", "csgb2312",
+                           "CSGB2312", "gb_2312-80", "GB_2312-80"};
+    for (const char* name : names) {
+        const std::string page = std::string("<meta charset=\"") + name + "\">\x81\x40\xa1\xa4\xd6\xd0";
+        const Bytes body(page);
+        Text result = BytesToText(body);
+        RedecodeDeclaredCharset(result, body);
+        EXPECT_EQ(result, page) << name;
+    }
+}
 
 TEST(CodePagesTest, DeclaredCharsetReadsTheFirstMetaDeclaration) {
     EXPECT_EQ(DeclaredCharset("<META CHARSET='UTF-8'>"), "UTF-8");

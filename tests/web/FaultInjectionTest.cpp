@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"AddRequestHeaders", "710 设置协议头失败!"},
                       FaultCase{"SendRequest", "711 发送请求失败!"},
                       FaultCase{"ReceiveResponse", "712 服务器未响应!"},
-                      // No headers: the 713 of the failed read stays.
+                      // No headers: the routine writes no ErrorText of its
+                      // own, so the caller's text stays.
                       FaultCase{"QueryRawHeaders", "caller's"}),
     [](const auto& info) {
         std::string name = info.param.failAt;
@@ -146,6 +147,7 @@ TEST(FaultInjectionTest, ReadFailureKeepsWhatWasReadAndTheStatusWins) {
     EXPECT_EQ(WebAccess(server.Url("/"), args, layer), "0123");
     EXPECT_EQ(args.ErrorText, "200 OK");
     EXPECT_EQ(args.ResponseBody, Bytes(std::string("0123")));
+    EXPECT_TRUE(args.Truncated);
 }
 
 // What the routine hands the layer, stopped before anything is sent.

@@ -52,6 +52,7 @@ struct HostileCase {
     std::function<Script()> script;
     Text page;           // expected result text
     const char* error;   // expected ErrorText, UTF-8
+    bool truncated = false;  // the body was cut short
 };
 
 class HostileServerTest : public ::testing::TestWithParam<HostileCase> {};
@@ -63,6 +64,7 @@ TEST_P(HostileServerTest, EndsInTimeWithTheRightResult) {
     EXPECT_LT(outcome.took, kDeadline);
     EXPECT_EQ(outcome.page, c.page);
     EXPECT_EQ(outcome.args.ErrorText, Utf8ToCp936(c.error));
+    EXPECT_EQ(outcome.args.Truncated, c.truncated);
 }
 
 const std::string k10MbHeader = "X-Big: " + std::string(10u << 20, 'h') + "\r\n";
@@ -78,20 +80,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "712 服务器未响应!"},
         HostileCase{"body_stalls_after_headers",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), Step::Hold()}; },
-                    "abc", "200 OK"},
+                    "abc", "200 OK", true},
         // curl's speed check averages over seconds; a burst must not buy time.
         HostileCase{"burst_then_silence",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n" +
                                                   std::string(200000, 'x')),
                                        Step::Hold()}; },
-                    std::string(200000, 'x'), "200 OK"},
+                    std::string(200000, 'x'), "200 OK", true},
         HostileCase{"reset_mid_body",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"),
                                        Step::Pause(50), Step::Reset()}; },
-                    "abc", "200 OK"},
+                    "abc", "200 OK", true},
         HostileCase{"content_length_beyond_body",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nshort")}; },
-                    "short", "200 OK"},
+                    "short", "200 OK", true},
+        HostileCase{"broken_chunked_encoding",
+                    [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloZZZ\r\n")}; },
+                    "hello", "200 OK", true},
+        HostileCase{"chunked_body_without_its_last_chunk",
+                    [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n")}; },
+                    "hello", "200 OK", true},
+        HostileCase{"complete_chunked_body",
+                    [] { return Script{Step::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")}; },
+                    "hello", "200 OK", false},
+        HostileCase{"body_ended_by_close",
+                    [] { return Script{Step::Send("HTTP/1.1 200 OK\r\n\r\nuntil the end")}; },
+                    "until the end", "200 OK", false},
         HostileCase{"ten_megabyte_header_block",
                     [] { return Script{Step::Send("HTTP/1.1 200 OK\r\n" + k10MbHeader + "Content-Length: 2\r\n\r\nok")}; },
                     "", "712 服务器未响应!"},
@@ -125,6 +139,25 @@ TEST(HostileServerExtraTest, HundredMegabyteBodyIsCapped) {
     EXPECT_EQ(outcome.page.size(), kMaxResponseBody);
     EXPECT_EQ(outcome.args.ResponseBody.size(), kMaxResponseBody);
     EXPECT_EQ(outcome.args.ErrorText, "200 OK");
+    EXPECT_TRUE(outcome.args.Truncated);
+}
+
+// One body byte every 0.9 s never leaves the connection silent for the whole
+// timeout, yet the page would take far longer than it: the load ends within
+// the timeout as a cut-off page with the bytes that came.
+TEST(HostileServerExtraTest, TrickledBodyEndsAsCutOff) {
+    LoopbackServer server([](const RecordedRequest&) {
+        Script script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")};
+        for (const Step& step : Trickle(std::string(40, 'z'), 900)) script.push_back(step);
+        return script;
+    });
+    const Outcome outcome = Fetch(server.Url("/"));
+    EXPECT_LT(outcome.took, kDeadline);
+    EXPECT_EQ(outcome.args.ErrorText, "200 OK");
+    EXPECT_TRUE(outcome.args.Truncated);
+    EXPECT_FALSE(outcome.page.empty());
+    EXPECT_LT(outcome.page.size(), 40u);
+    EXPECT_EQ(outcome.page, std::string(outcome.page.size(), 'z'));
 }
 
 TEST(HostileServerExtraTest, RedirectToAnotherPortIsFollowed) {

@@ -54,6 +54,86 @@ TEST(WebAccessTest, UrlAloneSendsAPlainGetWithTheSixDefaultLines) {
     EXPECT_EQ(request.body, "");
 }
 
+std::string DefaultBlock() {
+    std::string block;
+    for (const std::string& line : kDefaultLines) block += line + "\r\n";
+    return block;
+}
+
+// The whole request as it reached the server: only the routine's lines and
+// what HTTP itself needs (Host, and Content-Length for a body) go out; the
+// fragment stays behind, and a HEAD carries no body.
+TEST(WebAccessTest, ExactRequestBytes) {
+    LoopbackServer server([](const RecordedRequest& request) {
+        if (request.method == "HEAD") return Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n");
+        return Reply(HttpResponse(200, "OK", "hello"));
+    });
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    const std::string defaults = DefaultBlock();
+    // The block without the default Accept line, or without the Content-Type line.
+    std::string noAccept;
+    std::string noContentType;
+    for (const std::string& line : kDefaultLines) {
+        if (line.rfind("Accept: ", 0) != 0) noAccept += line + "\r\n";
+        if (line.rfind("Content-Type: ", 0) != 0) noContentType += line + "\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        WebAccessArgs args;
+        std::string expected;
+    } cases[] = {
+        {"get", "/p?q=1", {}, "GET /p?q=1 HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        // The probe "Accept: " is found inside "X-Accept: ", so no Accept line
+        // is added; libcurl must not add its own either.
+        {"get_without_accept_line", "/p", {.ExtraHeaders = "X-Accept: 1"},
+         "GET /p HTTP/1.1\r\n" + host + "X-Accept: 1\r\n" + noAccept + "\r\n"},
+        {"get_with_callers_accept", "/p", {.ExtraHeaders = "Accept: text/plain"},
+         "GET /p HTTP/1.1\r\n" + host + "Accept: text/plain\r\n" + noAccept + "\r\n"},
+        {"post", "/p", {.Method = 1, .PostData = "q=1"},
+         "POST /p HTTP/1.1\r\n" + host + defaults + "Content-Length: 3\r\n\r\nq=1"},
+        {"post_without_content_type_line", "/p", {.Method = 1, .PostData = "q=1", .ExtraHeaders = "X-Content-Type: a"},
+         "POST /p HTTP/1.1\r\n" + host + "X-Content-Type: a\r\n" + noContentType + "Content-Length: 3\r\n\r\nq=1"},
+        {"post_with_callers_content_type", "/p", {.Method = 1, .PostData = "q=1", .ExtraHeaders = "Content-Type: text/plain"},
+         "POST /p HTTP/1.1\r\n" + host + "Content-Type: text/plain\r\n" + noContentType + "Content-Length: 3\r\n\r\nq=1"},
+        {"head", "/p", {.Method = 2}, "HEAD /p HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        // A body on HEAD means nothing in HTTP: the post data stays behind.
+        {"head_with_post_data", "/p", {.Method = 2, .PostData = "q=1"},
+         "HEAD /p HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        {"head_without_accept_line", "/p", {.Method = 2, .ExtraHeaders = "X-Accept: 1"},
+         "HEAD /p HTTP/1.1\r\n" + host + "X-Accept: 1\r\n" + noAccept + "\r\n"},
+        // The fragment never goes on the wire; a '?' after '#' is part of it.
+        {"fragment_with_question_mark", "/a#x?y", {}, "GET /a HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        {"query_then_fragment", "/a?q=1#f?g", {}, "GET /a?q=1 HTTP/1.1\r\n" + host + defaults + "\r\n"},
+        {"empty_query_kept", "/a?#x", {}, "GET /a? HTTP/1.1\r\n" + host + defaults + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        server.ClearRequests();
+        WebAccessArgs args = c.args;
+        (void)WebAccess(server.Url(c.path), args);
+        EXPECT_EQ(args.ErrorText, "200 OK") << c.name;
+        const std::vector<RecordedRequest> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        EXPECT_EQ(requests[0].raw, c.expected) << c.name;
+    }
+}
+
+// Trailers come after the body: they belong neither to the header block nor
+// to the cookies of the response. (No "Trailer: Set-Cookie" announcement in
+// the head: that line would itself count as a cookie line.)
+TEST(WebAccessTest, ChunkedTrailersStayOutOfTheHeaderBlock) {
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    LoopbackServer server([&head](const RecordedRequest&) {
+        return Reply(head + "5\r\nhello\r\n0\r\nSet-Cookie: trailer=1\r\n\r\n");
+    });
+    WebAccessArgs args{.SendCookies = Text("a=1")};
+    EXPECT_EQ(WebAccess(server.Url("/"), args), "hello");
+    EXPECT_EQ(args.ResponseHeaders, head);
+    EXPECT_EQ(args.NewCookies, "");
+    EXPECT_EQ(*args.SendCookies, "a=1");  // nothing new to merge
+    EXPECT_FALSE(args.Truncated);
+}
+
 TEST(WebAccessTest, OutputsOfASuccessfulCall) {
     LoopbackServer server([](const RecordedRequest&) {
         return Reply(HttpResponse(200, "OK", std::string("a\0b", 3), "X-One: 1\r\n"));
@@ -64,6 +144,7 @@ TEST(WebAccessTest, OutputsOfASuccessfulCall) {
     EXPECT_EQ(args.ResponseBody, Bytes(std::string("a\0b", 3)));
     EXPECT_EQ(args.ErrorText, "200 OK");
     EXPECT_EQ(args.StatusCode, 200);
+    EXPECT_FALSE(args.Truncated);
     EXPECT_EQ(args.ResponseHeaders,
               "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\nX-One: 1\r\n\r\n");
 }
@@ -171,6 +252,7 @@ TEST(WebAccessTest, BrokenReadKeepsWhatArrivedAndTheStatus) {
     WebAccessArgs args;
     EXPECT_EQ(WebAccess(server.Url("/"), args), "0123456789");
     EXPECT_EQ(args.ErrorText, "200 OK");
+    EXPECT_TRUE(args.Truncated);
 }
 
 TEST(WebAccessTest, RedirectNotFollowedReportsTargetAndCookies) {
@@ -262,6 +344,7 @@ TEST(WebAccessTest, OversizedBodyIsCapped) {
     const Text page = WebAccess(server.Url("/big"), args);
     EXPECT_EQ(page.size(), kMaxResponseBody);
     EXPECT_EQ(args.ErrorText, "200 OK");
+    EXPECT_TRUE(args.Truncated);
 }
 
 TEST(WebAccessTest, CancelEndsAHangingTransferAtOnce) {

@@ -1,0 +1,102 @@
+// Peak memory of one 64 MiB page load, as the client makes it: the load, then
+// the page in the engine's UTF-16 form for the parse, while the load's outputs
+// are still held. The server runs in a child process so that its copy of the
+// page does not count.
+//
+//   load_memory_probe    prints "<peak growth kB> <load peak growth kB> <body kB>
+//                                <subject kB>": the whole peak, the peak of the
+//                                load alone, the body, and the UTF-16 subject
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "regex/RegexMatcher.h"
+#include "tests/support/LoopbackServer.h"
+#include "text/CodePage.h"
+#include "web/WebAccess.h"
+
+namespace {
+
+using namespace trevolin;
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    }
+    return -1;
+}
+
+// Result rows as the site writes them: markup with Chinese titles and names.
+std::string Page(std::size_t size) {
+    const std::string row = Utf8ToCp936(
+        "<tr height=\"25\"><td><a href=\"file/123456.html\" target=\"_blank\">资源分享 C语言入门教程"
+        " 第一部分 基础知识与练习.pdf</a>&nbsp;&nbsp;</td><td><span>分享会员：</span><a "
+        "href=\"member/98765.html\" target=\"_blank\">张三的资料库</a></td></tr>\n");
+    std::string body = "<html><head><meta charset=gbk></head><body><table>\n";
+    body.reserve(size);
+    while (body.size() + row.size() <= size) body += row;
+    body.append(size - body.size(), ' ');
+    return body;
+}
+
+// Serves the page to every request until killed; writes its port to `out`.
+[[noreturn]] void ServeInChild(int out, std::size_t size) {
+    const std::string response = testing::HttpResponse(200, "OK", Page(size));
+    testing::LoopbackServer server([&response](const testing::RecordedRequest&) {
+        return testing::Script{testing::Step::Send(response)};
+    });
+    const std::uint16_t port = server.port();
+    [[maybe_unused]] const ssize_t n = ::write(out, &port, sizeof(port));
+    ::close(out);
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+int main() {
+    constexpr std::size_t kBody = 64u << 20;
+    int fds[2];
+    if (::pipe(fds) != 0) return 1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ServeInChild(fds[1], kBody);
+    }
+    ::close(fds[1]);
+    std::uint16_t port = 0;
+    if (::read(fds[0], &port, sizeof(port)) != sizeof(port)) return 1;
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";  // resets the peak to the present size
+    }
+    const long before = StatusKb("VmRSS");
+    long loadPeak = 0;
+    long subjectKb = 0;
+    {
+        WebAccessArgs args;
+        const Text page = WebAccess(url, args);
+        loadPeak = StatusKb("VmHWM");
+        const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
+        subjectKb = static_cast<long>(subject->size() * sizeof(char16_t) / 1024);
+        if (args.ResponseBody.size() != kBody || args.Truncated) {
+            std::fprintf(stderr, "short page: %zu bytes\n", args.ResponseBody.size());
+        }
+    }
+    const long peak = StatusKb("VmHWM");
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::printf("%ld %ld %ld %ld\n", peak - before, loadPeak - before, static_cast<long>(kBody / 1024),
+                subjectKb);
+    return 0;
+}
