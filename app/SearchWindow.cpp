@@ -18,6 +18,7 @@
 #include "member/MemberPages.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
+#include "web/WebAccess.h"
 
 namespace trevolin {
 namespace {
@@ -171,7 +172,7 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             ApplyResultPage(page, pageNumber);
             UpdateBusyCursor();
         },
-        LoadedPage{false, "713 读取数据失败!"_cp, {}, {}});
+        LoadedPage{false, WebAccessErrorText(713), {}, {}});
     UpdateBusyCursor();
 }
 

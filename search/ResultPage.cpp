@@ -37,7 +37,13 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
         failed.errorText = args.ErrorText;
         return failed;
     }
-    return ParseResultPage(pageText);
+    ResultPage page = ParseResultPage(pageText);
+    if (args.Truncated) {
+        // The status line came, but not the whole page: say the read failed.
+        page.ok = false;
+        page.errorText = WebAccessErrorText(713);
+    }
+    return page;
 }
 
 Text CountLabelText(const Text& countText) {

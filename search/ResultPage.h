@@ -18,7 +18,7 @@ struct ResultRow {
 };
 
 struct ResultPage {
-    bool ok = false;  // the site answered with a 2xx status
+    bool ok = false;  // the site answered with a 2xx status and the whole page
     Text errorText;   // what went wrong when not ok: an error text or the status
     std::vector<ResultRow> rows;
     Text countText;   // between the count markers; may be empty
@@ -28,7 +28,8 @@ struct ResultPage {
 // link missing for a row leaves that cell empty.
 [[nodiscard]] ResultPage ParseResultPage(const Text& pageText);
 
-// Fetches and parses one result page.
+// Fetches and parses one result page. A page cut short is not ok, yet keeps
+// the rows of the part that did arrive.
 [[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel);
 
 // "当前找到资源数为：370_个" for the count text "37".

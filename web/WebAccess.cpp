@@ -159,4 +159,6 @@ Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
     return result;
 }
 
+const Text& WebAccessErrorText(int number) { return ErrorTextFor(number); }
+
 }  // namespace trevolin

@@ -47,6 +47,9 @@ Text WebAccess(const Text& url, WebAccessArgs& args);
 // The same over a given HTTP layer (tests inject faults through it).
 Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer);
 
+// The routine's numbered error text, 700 to 713 ("713 读取数据失败!").
+[[nodiscard]] const Text& WebAccessErrorText(int number);
+
 // Bodies beyond this size end as after a failed read.
 inline constexpr std::size_t kMaxResponseBody = 64u << 20;
 

@@ -190,6 +190,21 @@ void SearchFlowTest::siteDownSaysWhatWentWrong() {
     WindowUnderTest second(notFound.Url("/"));
     second.Click("全网搜索");
     QTRY_COMPARE(second.CountLabel()->text(), Q("搜索失败：500 Internal Server Error"));
+
+    // A page cut off mid-body says so, and lists the rows that did arrive.
+    LoopbackServer cutOff([](const RecordedRequest& request) {
+        std::string page = site::Respond(request.target, "http://127.0.0.1/").back().bytes;
+        page = page.substr(page.find("\r\n\r\n") + 4);
+        page.resize(page.size() / 2);
+        return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + page),
+                      Step::Reset()};
+    });
+    WindowUnderTest third(cutOff.Url("/"));
+    third.Click("全网搜索");
+    QTRY_COMPARE(third.CountLabel()->text(), Q("搜索失败：713 读取数据失败!"));
+    QVERIFY(third.Results()->RowCount() > 0);
+    QVERIFY(third.Results()->RowCount() < 10);
+    QCOMPARE(third.PageLabel()->text(), Q("当前资源页码为：【1】"));
 }
 
 void SearchFlowTest::fillingNeverActivatesARow() {

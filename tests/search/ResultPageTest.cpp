@@ -58,6 +58,15 @@ TEST(ResultPageTest, LoadFromTheSite) {
     EXPECT_EQ(page.rows.size(), 4u);
 
     // An error status is not a page of results, even with rows in its body.
+    // A page cut short keeps its rows but is no page of results either.
+    LoopbackServer shortBody([&fixture](const RecordedRequest&) {
+        return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + fixture)};
+    });
+    const ResultPage cut = LoadResultPage(shortBody.Url("/search.asp?wd=x"), nullptr);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.rows.size(), 4u);
+    EXPECT_EQ(cut.errorText, "713 读取数据失败!"_cp);
+
     const ResultPage missing = LoadResultPage(server.Url("/missing"), nullptr);
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.rows.empty());
