@@ -161,10 +161,9 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
-                loaded.rows.push_back({ReportCell(),
-                                       ReportCell(QString::fromStdU16String(row.title)),
-                                       ReportCell(ToQString(row.detailLink), row.detailLink),
-                                       ReportCell(ToQString(row.memberLink), row.memberLink)});
+                loaded.rows.push_back({ReportCell(), ReportCell(ToQString(row.title)),
+                                       ReportCell(ToQString(row.detailLink), LinkText(row.detailLink)),
+                                       ReportCell(ToQString(row.memberLink), LinkText(row.memberLink))});
             }
             return loaded;
         },

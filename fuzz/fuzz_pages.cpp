@@ -9,8 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text& page = parts[0];
     const ResultPage result = ParseResultPage(page);
     for (const ResultRow& row : result.rows) {
-        FUZZ_CHECK(row.detailLink.size() <= page.size());
-        FUZZ_CHECK(row.detailLink.find('\n') == Text::npos);
+        const Text link = LinkText(row.detailLink);
+        FUZZ_CHECK(link.size() <= page.size());
+        FUZZ_CHECK(link.find('\n') == Text::npos);
+        FUZZ_CHECK(row.title.size() <= page.size());
     }
     (void)CountLabelText(result.countText);
     for (const MemberShare& share : SharesOf(page)) {

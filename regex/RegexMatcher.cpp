@@ -247,11 +247,13 @@ Text RegexMatcher::SubmatchText(int n, int g, int* position) const {
     return text;
 }
 
-std::u16string RegexMatcher::SubmatchUtf16(int n, int g) const {
+std::u16string_view RegexMatcher::SubmatchView(int n, int g) const {
     if (matches_ && n >= 1 && n <= matches_->count() && g >= 1 &&
         static_cast<std::uint32_t>(g) <= matches_->groups) {
         const auto [begin, end] = matches_->span(n, static_cast<std::uint32_t>(g));
-        if (begin != PCRE2_UNSET && end >= begin) return subject_->substr(begin, end - begin);
+        if (begin != PCRE2_UNSET && end >= begin) {
+            return std::u16string_view(*subject_).substr(begin, end - begin);
+        }
     }
     return {};
 }

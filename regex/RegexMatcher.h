@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "text/Text.h"
 
@@ -52,9 +53,10 @@ public:
     [[nodiscard]] Text MatchText(int n, int* position = nullptr) const;
     [[nodiscard]] Text SubmatchText(int n, int g, int* position = nullptr) const;
     [[nodiscard]] int SubmatchCount() const;
-    // The group as matched, in the engine's UTF-16, for text that only goes
-    // to the screen; empty where SubmatchText would be.
-    [[nodiscard]] std::u16string SubmatchUtf16(int n, int g) const;
+    // The group as matched, in the engine's UTF-16, without a copy; empty
+    // where SubmatchText would be. It points into the subject, so it is valid
+    // while the subject is (see PrepareSubject).
+    [[nodiscard]] std::u16string_view SubmatchView(int n, int g) const;
 
 private:
     [[nodiscard]] int PositionOf(int n, const Text& returned) const;

@@ -15,16 +15,17 @@ ResultPage ParseResultPage(const Text& pageText) {
     RegexMatcher memberMatcher;
     RegexMatcher titleMatcher;
     // One conversion of the page serves all three patterns.
-    const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(pageText);
+    RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(pageText);
     rowMatcher.Create(RowPattern(), subject);
     memberMatcher.Create(MemberPattern(), subject);
     titleMatcher.Create(TitlePattern(), subject);
     const int count = rowMatcher.MatchCount();
     page.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
-        page.rows.push_back(ResultRow{titleMatcher.SubmatchUtf16(i, 1), rowMatcher.SubmatchText(i, 1),
-                                      memberMatcher.SubmatchText(i, 1)});
+        page.rows.push_back(ResultRow{titleMatcher.SubmatchView(i, 1), rowMatcher.SubmatchView(i, 1),
+                                      memberMatcher.SubmatchView(i, 1)});
     }
+    page.matchedText = std::move(subject);
     page.countText = TextBetween(pageText, CountLeftMarker(), CountRightMarker());
     return page;
 }
@@ -45,6 +46,8 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
     }
     return page;
 }
+
+Text LinkText(std::u16string_view link) { return Utf16ToCp936(link); }
 
 Text CountLabelText(const Text& countText) {
     static const Text prefix = "当前找到资源数为："_cp;

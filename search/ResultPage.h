@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Text.h"
@@ -9,20 +11,26 @@ namespace trevolin {
 
 class CancelToken;
 
-// Columns 1 to 3 of a result row; column 0 is built from the search box when
-// the row is shown.
+// Columns 1 to 3 of a result row, as matched, pointing into the page's
+// matched text; column 0 is built from the search box when the row is shown.
+// A title only goes to the screen, so it never leaves UTF-16; a link goes
+// back on the wire as LinkText.
 struct ResultRow {
-    std::u16string title;  // only ever shown, so it stays as matched
-    Text detailLink;       // relative to the site root
-    Text memberLink;       // relative to the site root
+    std::u16string_view title;
+    std::u16string_view detailLink;  // relative to the site root
+    std::u16string_view memberLink;  // relative to the site root
 };
 
 struct ResultPage {
     bool ok = false;  // the site answered with a 2xx status and the whole page
     Text errorText;   // what went wrong when not ok: an error text or the status
-    std::vector<ResultRow> rows;
+    std::vector<ResultRow> rows;  // valid while matchedText lives
     Text countText;   // between the count markers; may be empty
+    std::shared_ptr<const std::u16string> matchedText;
 };
+
+// A link of a row as it goes on the wire: its code page 936 bytes.
+[[nodiscard]] Text LinkText(std::u16string_view link);
 
 // The rows of a page: as many as the row pattern matches; a title or member
 // link missing for a row leaves that cell empty.

@@ -21,13 +21,13 @@ TEST(ResultPageTest, RowsPairedByMatchNumber) {
     ASSERT_TRUE(page.ok);
     ASSERT_EQ(page.rows.size(), 4u);
     EXPECT_EQ(page.rows[0].title, u"C语言 入门教程 第1讲.pdf");
-    EXPECT_EQ(page.rows[0].detailLink, "file/1.html");
-    EXPECT_EQ(page.rows[0].memberLink, "member/101.html");
-    EXPECT_EQ(page.rows[2].detailLink, "file/3.html");
+    EXPECT_EQ(page.rows[0].detailLink, u"file/1.html");
+    EXPECT_EQ(page.rows[0].memberLink, u"member/101.html");
+    EXPECT_EQ(page.rows[2].detailLink, u"file/3.html");
     // The row pattern matched a fourth time; the other two did not.
-    EXPECT_EQ(page.rows[3].detailLink, "file/4.html");
+    EXPECT_EQ(page.rows[3].detailLink, u"file/4.html");
     EXPECT_EQ(page.rows[3].title, u"");
-    EXPECT_EQ(page.rows[3].memberLink, "");
+    EXPECT_EQ(page.rows[3].memberLink, u"");
     EXPECT_EQ(page.countText, "37");
 }
 

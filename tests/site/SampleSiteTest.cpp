@@ -37,9 +37,9 @@ TEST(SampleSiteTest, EveryRowLeadsToAShareLinkAndTheMembersShares) {
     const ResultPage page = LoadResultPage(Paging(site.Root()).Search("abc").url, nullptr);
     ASSERT_FALSE(page.rows.empty());
     for (const ResultRow& row : page.rows) {
-        const Text link = LoadShareLink(site.Root(), row.detailLink, nullptr);
+        const Text link = LoadShareLink(site.Root(), LinkText(row.detailLink), nullptr);
         EXPECT_TRUE(IsWebLink(link)) << link;
-        EXPECT_GE(LoadMemberShares(site.Root(), row.memberLink, nullptr).size(), 6u);
+        EXPECT_GE(LoadMemberShares(site.Root(), LinkText(row.memberLink), nullptr).size(), 6u);
     }
 }
 
@@ -48,16 +48,16 @@ TEST(SampleSiteTest, EdgeCaseRows) {
     const ResultPage page = LoadResultPage(Paging(site.Root()).Search("边界用例"_cp).url, nullptr);
     ASSERT_EQ(page.rows.size(), 6u);
     const Text root = site.Root();
-    EXPECT_TRUE(IsWebLink(LoadShareLink(root, page.rows[0].detailLink, nullptr)));
-    EXPECT_TRUE(LoadMemberShares(root, page.rows[0].memberLink, nullptr).empty());
-    EXPECT_EQ(LoadShareLink(root, page.rows[1].detailLink, nullptr), "");  // five tabs
-    const auto shares = LoadMemberShares(root, page.rows[1].memberLink, nullptr);
+    EXPECT_TRUE(IsWebLink(LoadShareLink(root, LinkText(page.rows[0].detailLink), nullptr)));
+    EXPECT_TRUE(LoadMemberShares(root, LinkText(page.rows[0].memberLink), nullptr).empty());
+    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[1].detailLink), nullptr), "");  // five tabs
+    const auto shares = LoadMemberShares(root, LinkText(page.rows[1].memberLink), nullptr);
     ASSERT_EQ(shares.size(), 3u);
     EXPECT_EQ(shares[0].name, "");
-    EXPECT_EQ(LoadShareLink(root, page.rows[2].detailLink, nullptr), "");  // lone LF
-    EXPECT_EQ(LoadShareLink(root, page.rows[3].detailLink, nullptr), "file:///etc/passwd");
-    EXPECT_FALSE(IsWebLink(LoadShareLink(root, page.rows[4].detailLink, nullptr)));
-    EXPECT_EQ(LoadShareLink(root, page.rows[5].detailLink, nullptr), "");
+    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[2].detailLink), nullptr), "");  // lone LF
+    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[3].detailLink), nullptr), "file:///etc/passwd");
+    EXPECT_FALSE(IsWebLink(LoadShareLink(root, LinkText(page.rows[4].detailLink), nullptr)));
+    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[5].detailLink), nullptr), "");
 }
 
 }  // namespace
