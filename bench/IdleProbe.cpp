@@ -79,9 +79,12 @@ Usage ProcessUsage() {
 
 int ReportIdle(int seconds) {
     const Usage before = ProcessUsage();
+    const ProbeClock::time_point start = ProbeClock::now();
     Idle(seconds * 1000);
+    // A coarse timer may end the wait a little early or late; divide by the time it took.
+    const double elapsedSeconds = MsSince(start) / 1000.0;
     const Usage after = ProcessUsage();
-    std::printf("%.2f %.1f\n", static_cast<double>(after.switches - before.switches) / seconds,
+    std::printf("%.2f %.1f\n", static_cast<double>(after.switches - before.switches) / elapsedSeconds,
                 after.cpuMs - before.cpuMs);
     return 0;
 }
