@@ -1,13 +1,21 @@
 // Measures the running client: start-up to SearchWindow shown (beside a bare
-// Qt program showing one empty window), the longest stall of the window thread
-// while a slow search runs, and the memory that 100 searches leave behind.
+// Qt program showing one empty window, and beside the same controls built by
+// plain Qt), the longest stall of the window thread while a slow search runs,
+// the memory that 100 searches leave behind, the round trips a user waits for
+// on a site 100 ms away, and the wake-ups of the idle window.
 //
-//   client_probe startup | bare | bare-chinese
+//   client_probe startup | bare | bare-chinese | bare-controls
 //                                    prints "<ms since $PROBE_T0_NS> <rss kB>";
 //                                    bare-chinese is the bare window with one
-//                                    Chinese label, to tell what fonts cost
+//                                    Chinese label, to tell what fonts cost;
+//                                    bare-controls is the window's controls
+//                                    with no client behind them
 //   client_probe responsiveness      prints "<longest heartbeat gap ms>"
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
+//   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
+//   client_probe idle [seconds]      prints "<wake-ups per second> <cpu ms>" of the window
+//                                    left alone after a search, over 30 s unless told
+//   client_probe idle-bare [seconds] the same for the bare controls, shown and left alone
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +34,10 @@
 #include "app/DesktopSeams.h"
 #include "app/ReportList.h"
 #include "app/SearchWindow.h"
+#include "bench/BareControls.h"
+#include "bench/IdleProbe.h"
+#include "bench/LatencyProbe.h"
+#include "bench/ProbeSupport.h"
 #include "site/SampleSite.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
@@ -60,17 +72,11 @@ void ShowAndReport(QWidget& window) {
     std::printf("%.2f %ld\n", MsSinceProbeStart(), RssKb());
 }
 
-class NoOpener final : public LinkOpener {
-public:
-    void Open(const Text&) override {}
-};
-class NoNotifier final : public Notifier {
-public:
-    void Show(const Text&) override {}
-};
+using bench::NoNotifier;
+using bench::NoOpener;
 
 SearchWindowSetup Setup(const std::string& root, LinkOpener* opener, Notifier* notifier) {
-    return SearchWindowSetup{root, "1234567890", "2345678901", "https://example.com/g", opener, notifier};
+    return bench::ProbeSetup(root, opener, notifier);
 }
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -138,6 +144,10 @@ int Memory() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any QApplication: it starts a process of its own first.
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    if (mode == "idle") return bench::ProbeIdleWakeUps(argc, argv, idleSeconds);
+    if (mode == "idle-bare") return bench::ProbeBareIdleWakeUps(argc, argv, idleSeconds);
     QApplication app(argc, argv);
     if (mode == "bare") {
         QWidget window;
@@ -150,6 +160,11 @@ int main(int argc, char** argv) {
         ShowAndReport(window);
         return 0;
     }
+    if (mode == "bare-controls") {
+        const std::unique_ptr<QWidget> window = bench::BuildBareControls();
+        ShowAndReport(*window);
+        return 0;
+    }
     if (mode == "startup") {
         NoOpener opener;
         NoNotifier notifier;
@@ -159,6 +174,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "responsiveness") return Responsiveness();
     if (mode == "memory") return Memory();
-    std::fprintf(stderr, "usage: client_probe startup|bare|responsiveness|memory\n");
+    if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
+    std::fprintf(
+        stderr,
+        "usage: client_probe startup|bare|bare-chinese|bare-controls|responsiveness|memory|"
+        "latency [tls]|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

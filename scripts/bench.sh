@@ -17,21 +17,26 @@ for bench in text_bench web_bench list_fill_bench; do
 done
 
 probe=build-bench/bench/client_probe
-# Start-up: 9 runs of each, alternating, so both see the same machine.
+# Start-up: 9 runs of each, alternating, so all see the same machine.
 : >"$out/startup.txt"
 for _ in $(seq 9); do
-    for mode in startup bare bare-chinese; do
+    for mode in startup bare bare-chinese bare-controls; do
         echo "$mode $(PROBE_T0_NS=$(date +%s%N) "$probe" "$mode" 2>/dev/null)" >>"$out/startup.txt"
     done
 done
 gap=$("$probe" responsiveness 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
 load_memory=$(build-bench/bench/load_memory_probe 2>/dev/null)
+# Round trips through a loopback proxy that puts the sample site 100 ms away.
+"$probe" latency >"$out/latency.txt" 2>/dev/null
+# The window left alone for 30 s, then the same controls in plain Qt.
+idle=$("$probe" idle 30 2>/dev/null)
+idle_bare=$("$probe" idle-bare 30 2>/dev/null)
 
-python3 - "$out" "$gap" "$growth" "$load_memory" <<'PY'
+python3 - "$out" "$gap" "$growth" "$load_memory" "$idle" "$idle_bare" <<'PY'
 import json, statistics, sys
-out, gap, growth, load_memory = sys.argv[1:]
-runs = {"startup": [], "bare": [], "bare-chinese": []}
+out, gap, growth, load_memory, idle, idle_bare = sys.argv[1:]
+runs = {"startup": [], "bare": [], "bare-chinese": [], "bare-controls": []}
 for line in open(f"{out}/startup.txt"):
     mode, ms, rss = line.split()
     runs[mode].append((float(ms), float(rss)))
@@ -74,6 +79,12 @@ cjk_ms = statistics.median(r[0] for r in runs["bare-chinese"])
 cjk_rss = statistics.median(r[1] for r in runs["bare-chinese"])
 print(f"| (for comparison: the bare window with one Chinese label) | {cjk_ms:.1f} ms, {cjk_rss/1024:.1f} MB | | "
       f"{cm/cjk_ms:.2f}x time, {cr/cjk_rss:.2f}x RSS | | |")
+controls_ms = statistics.median(r[0] for r in runs["bare-controls"])
+controls_rss = statistics.median(r[1] for r in runs["bare-controls"])
+row("start-up beside the same controls in plain Qt", f"{cm:.1f} ms", f"{controls_ms:.1f} ms",
+    f"{cm/controls_ms:.2f}x time", "<= 1.15x", cm / controls_ms <= 1.15)
+print(f"| (for comparison: memory beside the same controls in plain Qt) | {cr/1024:.1f} MB | {controls_rss/1024:.1f} MB | "
+      f"{cr/controls_rss:.2f}x RSS | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 peak, load_peak, body, subject = (int(x) for x in load_memory.split())
@@ -82,4 +93,34 @@ row("peak memory, one 64 MiB load (with the UTF-16 subject of its parse)", f"{pe
 print(f"| (of which: the load alone, body and result text) | {load_peak/1024:.0f} MiB | | "
       f"{load_peak/body:.2f}x body | | |")
 print(f"| (of which: the UTF-16 subject, {subject/1024:.0f} MiB used, room for 2 bytes per page byte) | | | | | |")
+
+latency = {}
+for line in open(f"{out}/latency.txt"):
+    name, value = line.split()
+    latency.setdefault(name, []).append(float(value))
+trip = latency["round_trip"][0]
+
+def trips(figure, name, target=1.2):
+    values = latency.get(name, [])
+    if not values or min(values) < 0:
+        row(figure, "timed out", f"{trip:.0f} ms", "-", f"<= {target} round trips", False)
+        return
+    ms = statistics.median(values)
+    row(figure, f"{ms:.0f} ms", f"{trip:.0f} ms", f"{ms/trip:.2f} round trips", f"<= {target} round trips", ms / trip <= target)
+
+trips(f"search: click to rows shown (round trip {trip:.0f} ms, warm connection)", "search")
+trips("next page: click to rows shown", "next_page")
+trips("jump: click to rows shown", "jump")
+trips("selection: click to link handed to the desktop", "selection_link")
+trips("selection: click to member window filled", "selection_members")
+cold = statistics.median(latency.get("cold_search", [-1]))
+print(f"| (for comparison: the first search, on a new connection) | {cold:.0f} ms | | {cold/trip:.2f} round trips | | |")
+connections = int(latency.get("connections_20_loads", [-1])[0])
+row("connections opened for 20 loads in a row", str(connections), "1", "-", "1", connections == 1)
+
+wakes, cpu = (float(v) for v in idle.split())
+bare_wakes, bare_cpu = (float(v) for v in idle_bare.split())
+row("idle wake-ups, window open (30 s)", f"{wakes:.2f} /s, {cpu:.0f} ms CPU", "1 /s (the clock)", "-", "<= 1.1 /s",
+    wakes <= 1.1)
+print(f"| (for comparison: the same controls in plain Qt, idle) | {bare_wakes:.2f} /s, {bare_cpu:.0f} ms CPU | | | | |")
 PY

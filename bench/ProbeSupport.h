@@ -1,0 +1,93 @@
+#pragma once
+
+// What the probe modes share: stand-ins for the desktop seams, the window's
+// setup, and a bounded wait that lets the window's event loop run.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/DesktopSeams.h"
+#include "app/SearchWindow.h"
+
+namespace trevolin::bench {
+
+using ProbeClock = std::chrono::steady_clock;
+
+class NoOpener final : public LinkOpener {
+public:
+    void Open(const Text&) override {}
+};
+
+class NoNotifier final : public Notifier {
+public:
+    void Show(const Text&) override {}
+};
+
+// Remembers when the last link was handed to the desktop.
+class TimedOpener final : public LinkOpener {
+public:
+    void Open(const Text&) override {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+        last_ = ProbeClock::now();
+    }
+    [[nodiscard]] int Count() const {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+    [[nodiscard]] ProbeClock::time_point Last() const {
+        const std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int count_ = 0;
+    ProbeClock::time_point last_;
+};
+
+inline SearchWindowSetup ProbeSetup(const std::string& root, LinkOpener* opener,
+                                    Notifier* notifier) {
+    return SearchWindowSetup{root,   "1234567890", "2345678901", "https://example.com/g",
+                             opener, notifier};
+}
+
+// Runs the event loop until `done` holds, checking every millisecond, or
+// until `timeoutMs` has passed. True when `done` held.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+    if (done()) return true;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool held = false;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || clock.elapsed() >= timeoutMs) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    return held;
+}
+
+// Lets the window's event loop run, untouched, for `ms`.
+inline void Idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline double MsSince(ProbeClock::time_point start,
+                      ProbeClock::time_point end = ProbeClock::now()) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+}  // namespace trevolin::bench
