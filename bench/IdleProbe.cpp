@@ -105,7 +105,7 @@ int ProbeIdleWakeUps(int argc, char** argv, int seconds) {
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("搜索框"))->setText(QStringLiteral("idle"));
     window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
-    if (!WaitFor([&] { return window.Results()->rowCount() > 0; })) {
+    if (!WaitFor([&] { return window.Results()->RowCount() > 0; })) {
         std::fprintf(stderr, "client_probe: the search showed no rows\n");
         return 1;
     }

@@ -57,7 +57,7 @@ public:
     std::pair<double, double> Select() {
         ReportList* results = window_.Results();
         int row = 0;
-        while (row + 1 < results->rowCount() && results->CellText(row, 3) == lastMember_) ++row;
+        while (row + 1 < results->RowCount() && results->CellText(row, 3) == lastMember_) ++row;
         lastMember_ = results->CellText(row, 3);
         const int linksBefore = opener_.Count();
         const QString sharesBefore = FirstShare();
@@ -68,7 +68,7 @@ public:
         std::optional<ProbeClock::time_point> filled;
         WaitFor([&] {
             if (!filled && window_.Members() != nullptr &&
-                window_.Members()->List()->rowCount() > 0 && FirstShare() != sharesBefore) {
+                window_.Members()->List()->RowCount() > 0 && FirstShare() != sharesBefore) {
                 filled = ProbeClock::now();
             }
             return filled && opener_.Count() > linksBefore;
@@ -95,7 +95,7 @@ private:
         const ProbeClock::time_point click = ProbeClock::now();
         Click(target, target->rect().center());
         const bool shown = WaitFor(
-            [&] { return results->rowCount() > 0 && results->CellText(0, 2) != firstBefore; });
+            [&] { return results->RowCount() > 0 && results->CellText(0, 2) != firstBefore; });
         return shown ? MsSince(click) : -1.0;
     }
 
