@@ -1,219 +1,95 @@
 #include "site/SampleSite.h"
 
-#include <cstdio>
+#include <httplib.h>
+#include <sys/socket.h>
 
-#include "text/CodePage.h"
-#include "text/TextOps.h"
+#include <algorithm>
+#include <cctype>
+
+#include "site/SitePages.h"
 
 namespace trevolin::site {
 namespace {
 
-constexpr int kRowsPerPage = 10;
+constexpr char kContentType[] = "text/html; charset=gbk";
 
-std::uint32_t Hash(const std::string& text) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    return h;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else if (text[i] == '+') {
-            out += ' ';
-        } else {
-            out += text[i];
-        }
+// httplib reads a Content-Length it cannot parse as 0; such a request is refused.
+bool HasBadContentLength(const httplib::Request& request) {
+    const std::size_t count = request.get_header_value_count("Content-Length");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string value = request.get_header_value("Content-Length", i);
+        const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+            return std::isdigit(c) != 0;
+        });
+        if (!digits) return true;
     }
-    return out;
+    return false;
 }
 
-// The value of `key` in the query of `target`, raw.
-std::string QueryValue(const std::string& target, const std::string& key) {
-    const std::size_t query = target.find('?');
-    if (query == std::string::npos) return {};
-    std::size_t at = query + 1;
-    while (at <= target.size()) {
-        std::size_t end = target.find('&', at);
-        if (end == std::string::npos) end = target.size();
-        const std::string pair = target.substr(at, end - at);
-        const std::size_t equals = pair.find('=');
-        if (pair.substr(0, equals) == key) {
-            return equals == std::string::npos ? std::string() : pair.substr(equals + 1);
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
-std::string Page(const std::string& body) {
-    return testing::HttpResponse(200, "OK", body, "Content-Type: text/html; charset=gbk\r\n");
-}
-
-std::string NotFound() {
-    return testing::HttpResponse(404, "Not Found", "<html><body>404</body></html>"_cp,
-                                 "Content-Type: text/html; charset=gbk\r\n");
-}
-
-std::string Head(const std::string& title) {
-    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-           "<title>" + title + "</title></head><body>\n";
-}
-
-struct Row {
-    std::string detail;
-    std::string member;
-    std::string title;
-};
-
-const std::string& EdgeKeyword() {
-    static const std::string keyword = "边界用例"_cp;
-    return keyword;
-}
-
-std::vector<Row> EdgeRows() {
-    return {
-        {"file/edge-ok.html", "member/edge-five.html", "正常的分享链接（会员只有五项）"_cp},
-        {"file/edge-fivetabs.html", "member/edge-empty.html", "五个制表符的详情页（有空名称）"_cp},
-        {"file/edge-lf.html", "member/7.html", "只有换行的详情页"_cp},
-        {"file/edge-file.html", "member/8.html", "file: 链接"_cp},
-        {"file/edge-js.html", "member/9.html", "javascript: 链接"_cp},
-        {"file/edge-missing.html", "member/edge-missing.html", "不存在的详情页"_cp},
-    };
-}
-
-int ResultCount(const std::string& keyword) {
-    if (keyword == EdgeKeyword()) return static_cast<int>(EdgeRows().size());
-    return 25 + static_cast<int>(Hash(keyword) % 60);
-}
-
-std::vector<Row> RowsFor(const std::string& keyword, int page) {
-    if (keyword == EdgeKeyword()) return page == 0 ? EdgeRows() : std::vector<Row>{};
-    static const char* kinds[] = {"pdf", "zip", "rar", "mp4", "txt", "docx"};
-    const std::uint32_t h = Hash(keyword);
-    std::vector<Row> rows;
-    const int count = ResultCount(keyword);
-    for (int id = page * kRowsPerPage; id < count && id < (page + 1) * kRowsPerPage; ++id) {
-        if (id < 0) continue;
-        const int member = static_cast<int>((h + static_cast<std::uint32_t>(id) * 7u) % 12u) + 1;
-        rows.push_back(Row{"file/" + std::to_string(h % 100000) + "-" + std::to_string(id) + ".html",
-                           "member/" + std::to_string(member) + ".html",
-                           keyword + " " + "资料合集 第"_cp + std::to_string(id + 1) + "份."_cp +
-                               kinds[(h + static_cast<std::uint32_t>(id)) % 6]});
-    }
-    return rows;
-}
-
-std::string ResultPage(const std::string& keyword, int page) {
-    const int count = ResultCount(keyword);
-    std::string body = Head("搜索结果"_cp) + "<table>\n";
-    body += "<tr><td><div class=\"fgx\"></div>共搜索到：<em>"_cp +
-            std::to_string((count + kRowsPerPage - 1) / kRowsPerPage) + "</em>页资源</td></tr>\n"_cp;
-    for (const Row& row : RowsFor(keyword, page)) {
-        body += "<tr height=\"25\"><td><a href=\"" + row.detail + "\" target=\"_blank\">" +
-                row.title + "</a>&nbsp;&nbsp;<span class=\"user\">分享会员：</span><a href=\""_cp +
-                row.member + "\" target=\"_blank\">会员"_cp + row.member.substr(7) +
-                "</a></td><td>2024-05-03</td></tr>\n";
-    }
-    body += "</table></body></html>\n";
-    return body;
-}
-
-std::string DetailPage(const std::string& link, const std::string& tabs,
-                       const std::string& lineBreak) {
-    return Head("资源详情"_cp) + "<p>资源详情</p>\r\n<div align=\"center\">"_cp + lineBreak + tabs +
-           "<a href=\"" + link + "\" target=\"_blank\">点击进入网盘下载</a>\r\n</div>\r\n"_cp +
-           "</body></html>\r\n";
-}
-
-std::string MemberPage(const std::string& member, int shares, bool emptyName) {
-    std::string body = Head("会员网盘"_cp) + "<ul class=\"nav\">\n";
-    const char* nav[] = {"首页", "热门", "最新", "会员", "帮助"};
-    for (int i = 0; i < 5; ++i) {
-        body += "<li><a href=\"/nav" + std::to_string(i) + ".html\" title=\"" + Utf8ToCp936(nav[i]) +
-                "\">" + Utf8ToCp936(nav[i]) + "</a></li>\n";
-    }
-    body += "</ul>\n<ul class=\"shares\">\n";
-    for (int i = 1; i <= shares; ++i) {
-        const std::string name =
-            emptyName && i == 1 ? std::string() : "会员"_cp + member + "的分享"_cp + std::to_string(i) + ".zip";
-        body += "<li><a href=\"https://pan.example.com/s/" + member + "-" + std::to_string(i) +
-                "\" title=\"" + name + "\">" + name + "</a></li>\n";
-    }
-    body += "</ul></body></html>\n";
-    return body;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
+// SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, with which a second
+// site on a port already served would start instead of failing.
+void ReuseAddressOnly(int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
 }  // namespace
 
-std::string KeywordOf(const std::string& target) { return PercentDecode(QueryValue(target, "wd")); }
+SampleSite::SampleSite(std::uint16_t port, RequestObserver observer)
+    : server_(std::make_unique<httplib::Server>()) {
+    httplib::Server& server = *server_;
+    server.set_socket_options(ReuseAddressOnly);
+    // A response goes out as head and body in two writes; without this, on a
+    // kept-alive connection the body waits for the client's delayed ACK.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(100);
+    server.set_keep_alive_timeout(2);
+    server.set_payload_max_length(64 * 1024);  // the site takes no uploads
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        // Other methods fall through to httplib, which has no route for them.
+        if (request.method != "GET" && request.method != "HEAD") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (HasBadContentLength(request)) {
+            response.status = 400;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        log_.Add(request.target);
+        SitePage page = Respond(request.target, root_);
+        response.status = page.status;
+        response.body = std::move(page.body);
+        response.set_header("Content-Type", kContentType);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        response.status = 500;
+    });
+    if (observer) {
+        server.set_logger([observer = std::move(observer)](const httplib::Request& request,
+                                                           const httplib::Response& response) {
+            observer(AnsweredRequest{request.method, request.target, request.version, response.status});
+        });
+    }
 
-testing::Script Respond(const std::string& target, const std::string& selfRoot) {
-    using testing::Step;
-    if (StartsWith(target, "/search.asp?")) {
-        const int page = TextToInteger(QueryValue(target, "page"));
-        return {Step::Send(Page(ResultPage(KeywordOf(target), page)))};
-    }
-    if (StartsWith(target, "/file/")) {
-        const std::string name = target.substr(6);
-        const std::string crlf = "\r\n";
-        const std::string six(6, '\t');
-        if (name == "edge-fivetabs.html") return {Step::Send(Page(DetailPage(selfRoot + "s/fivetabs", std::string(5, '\t'), crlf)))};
-        if (name == "edge-lf.html") return {Step::Send(Page(DetailPage(selfRoot + "s/lf", six, "\n")))};
-        if (name == "edge-file.html") return {Step::Send(Page(DetailPage("file:///etc/passwd", six, crlf)))};
-        if (name == "edge-js.html") return {Step::Send(Page(DetailPage("javascript:alert(1)", six, crlf)))};
-        if (name == "edge-missing.html") return {Step::Send(NotFound())};
-        const std::string code = name.substr(0, name.find('.'));
-        return {Step::Send(Page(DetailPage(selfRoot + "s/" + code, six, crlf)))};
-    }
-    if (StartsWith(target, "/member/")) {
-        const std::string member = target.substr(8, target.find('.') - 8);
-        if (member == "edge-five") return {Step::Send(Page(MemberPage(member, 0, false)))};
-        if (member == "edge-empty") return {Step::Send(Page(MemberPage(member, 3, true)))};
-        if (member == "edge-missing") return {Step::Send(NotFound())};
-        const int shares = 6 + static_cast<int>(Hash(member) % 9);
-        return {Step::Send(Page(MemberPage(member, shares, false)))};
-    }
-    if (StartsWith(target, "/s/")) {
-        return {Step::Send(Page(Head("网盘分享"_cp) + "<h1>示例网盘分享页：</h1><p>"_cp +
-                                target.substr(3) + "</p></body></html>\n"))};
-    }
-    if (target == "/") {
-        return {Step::Send(Page(Head("Trevolin") + "<h1>示例资源搜索站</h1></body></html>\n"_cp))};
-    }
-    return {Step::Send(NotFound())};
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) return;
+    port_ = static_cast<std::uint16_t>(bound);
+    root_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
+    // The handler reads root_, so the accept loop starts only once it is set.
+    // Connections made before then wait in the listen queue.
+    listener_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenEnded_ = true;
+    });
 }
 
-SampleSite::SampleSite(std::uint16_t port) {
-    // The root is only known once the port is, so the handler reads it late.
-    auto root = std::make_shared<std::string>();
-    server_ = std::make_unique<testing::LoopbackServer>(
-        [root](const testing::RecordedRequest& request) { return Respond(request.target, *root); },
-        port);
-    *root = server_->Url("/");
-}
-
-std::vector<std::string> SampleSite::RequestedTargets() const {
-    std::vector<std::string> targets;
-    for (const testing::RecordedRequest& request : server_->Requests()) {
-        targets.push_back(request.target);
-    }
-    return targets;
+SampleSite::~SampleSite() {
+    if (!listener_.joinable()) return;
+    // stop() does nothing before the accept loop has begun, so wait for that.
+    while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
+    server_->stop();
+    listener_.join();
 }
 
 }  // namespace trevolin::site

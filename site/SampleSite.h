@@ -1,41 +1,61 @@
 #pragma once
 
-// The sample share-search site: result pages for any keyword (both URL prefix
-// forms, ten rows a page), a detail page per result and a page per member, in
-// GBK and in exactly the layout the client reads. The keyword "边界用例"
-// lists rows whose pages exercise the awkward cases.
+// The sample share-search site (see SitePages.h) served over HTTP on
+// 127.0.0.1 by cpp-httplib, on the server's own threads, from construction
+// until destruction.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/LoopbackServer.h"
+#include "site/RequestLog.h"
+
+namespace httplib {
+class Server;
+}
 
 namespace trevolin::site {
 
-// Everything the site serves, as a pure function of the request target.
-// `selfRoot` is the site's own root ("http://127.0.0.1:8930/"), used for the
-// share links so that they lead somewhere real.
-testing::Script Respond(const std::string& target, const std::string& selfRoot);
-
-// The keyword of a search target, percent-decoded to its GBK bytes.
-std::string KeywordOf(const std::string& target);
+// A request the site answered, as its request line gave it, and the status sent.
+// For a request line too broken to read, the parts are empty.
+struct AnsweredRequest {
+    std::string method;
+    std::string target;
+    std::string version;
+    int status = 0;
+};
+using RequestObserver = std::function<void(const AnsweredRequest&)>;
 
 class SampleSite {
 public:
-    // port 0 picks a free one.
-    explicit SampleSite(std::uint16_t port = 0);
+    static constexpr std::size_t kLoggedTargets = 1000;
 
-    [[nodiscard]] bool ok() const { return server_->ok(); }
-    [[nodiscard]] std::uint16_t port() const { return server_->port(); }
+    // port 0 picks a free one. `observer`, if given, hears of every answered
+    // request, bad ones included, on the server's threads.
+    explicit SampleSite(std::uint16_t port = 0, RequestObserver observer = {});
+    ~SampleSite();
+    SampleSite(const SampleSite&) = delete;
+    SampleSite& operator=(const SampleSite&) = delete;
+
+    [[nodiscard]] bool ok() const { return listener_.joinable(); }
+    [[nodiscard]] std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:PORT/"
-    [[nodiscard]] std::string Root() const { return server_->Url("/"); }
-    [[nodiscard]] std::vector<std::string> RequestedTargets() const;
-    void ClearLog() { server_->ClearRequests(); }
+    [[nodiscard]] std::string Root() const { return root_; }
+    // The targets of the newest kLoggedTargets pages served, oldest first.
+    [[nodiscard]] std::vector<std::string> RequestedTargets() const { return log_.Targets(); }
+    void ClearLog() { log_.Clear(); }
 
 private:
-    std::unique_ptr<testing::LoopbackServer> server_;
+    std::unique_ptr<httplib::Server> server_;
+    std::uint16_t port_ = 0;
+    std::string root_;
+    RequestLog log_{kLoggedTargets};
+    std::atomic<bool> listenEnded_{false};
+    std::thread listener_;
 };
 
 }  // namespace trevolin::site

@@ -8,7 +8,9 @@
 
 #include "AppTestSupport.h"
 #include "site/SampleSite.h"
+#include "site/SitePages.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SiteScript.h"
 #include "text/CodePage.h"
 
 using namespace trevolin;
@@ -39,7 +41,7 @@ public:
                   return Script{Step::Send(HttpResponse(200, "OK", Rows(std::stoi(keyword.substr(4)), "\n")))};
               }
               if (keyword == "oneline") return Script{Step::Send(HttpResponse(200, "OK", Rows(5000, "")))};
-              Script script = site::Respond(request.target, server_.Url("/"));
+              Script script = SiteScript(site::Respond(request.target, server_.Url("/")));
               if (keyword.rfind("slow", 0) == 0) script.insert(script.begin(), Step::Pause(300));
               return script;
           }) {}

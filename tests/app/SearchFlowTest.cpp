@@ -7,7 +7,9 @@
 
 #include "AppTestSupport.h"
 #include "site/SampleSite.h"
+#include "site/SitePages.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SiteScript.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -19,7 +21,7 @@ class DelayingSite {
 public:
     DelayingSite()
         : server_([this](const RecordedRequest& request) {
-              Script script = site::Respond(request.target, server_.Url("/"));
+              Script script = SiteScript(site::Respond(request.target, server_.Url("/")));
               if (site::KeywordOf(request.target).rfind("slow", 0) == 0) {
                   script.insert(script.begin(), Step::Pause(1500));
               }

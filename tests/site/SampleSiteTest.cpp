@@ -28,7 +28,6 @@ TEST(SampleSiteTest, AnyKeywordHasSeveralPagesInBothPrefixForms) {
     EXPECT_NE(second.rows[0].detailLink, first.rows[0].detailLink);
     EXPECT_EQ(second.rows[0].title.rfind(u"C语言 资料合集 第11份.", 0), 0u);
 
-    EXPECT_EQ(site::KeywordOf("/search.asp?r=0&wd=C%D3%EF%D1%D4&p=&page=1"), "C语言"_cp);
     EXPECT_EQ(site.RequestedTargets().at(0), "/search.asp?wd=C%D3%EF%D1%D4");
 }
 

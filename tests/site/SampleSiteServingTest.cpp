@@ -1,0 +1,91 @@
+// The sample site over the wire: the bytes it sends, what it does with
+// requests it cannot read, and the log of what it was asked for.
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include "site/SampleSite.h"
+#include "site/SitePages.h"
+#include "tests/site/RawHttp.h"
+
+namespace trevolin {
+namespace {
+
+using testing::RawExchange;
+using testing::RawResponse;
+
+std::string Get(const std::string& target) {
+    // The headers the client sends.
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gbk, GB2312\r\n\r\n";
+}
+
+TEST(SampleSiteServingTest, SendsEachPageAsItIsBuilt) {
+    site::SampleSite site;
+    ASSERT_TRUE(site.ok());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/search.asp?wd=%B1%DF%BD%E7%D3%C3%C0%FD", "HTTP/1.1 200 OK"},
+        {"/search.asp?r=0&wd=C%D3%EF%D1%D4&p=&page=1", "HTTP/1.1 200 OK"},
+        {"/file/42-0.html", "HTTP/1.1 200 OK"},
+        {"/file/edge-lf.html", "HTTP/1.1 200 OK"},
+        {"/member/edge-empty.html", "HTTP/1.1 200 OK"},
+        {"/member/edge-missing.html", "HTTP/1.1 404 Not Found"},
+        {"/nothing", "HTTP/1.1 404 Not Found"},
+    };
+    for (const auto& [target, statusLine] : cases) {
+        SCOPED_TRACE(target);
+        const RawResponse response = RawExchange(site.port(), Get(target));
+        EXPECT_EQ(response.statusLine, statusLine);
+        EXPECT_NE(response.head.find("\r\nContent-Type: text/html; charset=gbk\r\n"), std::string::npos);
+        EXPECT_EQ(response.body, site::Respond(target, site.Root()).body);
+    }
+}
+
+TEST(SampleSiteServingTest, BadRequestsGet400AndTheSiteServesOn) {
+    site::SampleSite site;
+    ASSERT_TRUE(site.ok());
+    const std::vector<std::string> requests = {
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: x\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -1\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1e3\r\n\r\n",
+        "garbage\r\n\r\n",
+        "GET /\r\n\r\n",
+        "GET / HTTP/1.1 extra\r\n\r\n",
+        "GET / HTTP/7.0\r\n\r\n",
+        "\x01\x02\x03 \xff\xfe HTTP/1.1\r\n\r\n",
+    };
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(RawExchange(site.port(), request).statusLine, "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(RawExchange(site.port(), Get("/")).statusLine, "HTTP/1.1 200 OK");
+    }
+    // Only the pages served are in the log.
+    EXPECT_EQ(site.RequestedTargets(), std::vector<std::string>(requests.size(), "/"));
+}
+
+TEST(SampleSiteServingTest, LogKeepsTheNewestTargetsExactlyAsSent) {
+    site::SampleSite site;
+    ASSERT_TRUE(site.ok());
+    httplib::Client client("127.0.0.1", site.port());
+    const std::size_t sent = site::SampleSite::kLoggedTargets + 5;
+    for (std::size_t i = 0; i < sent; ++i) {
+        // Escapes and the query are logged as they came, not decoded.
+        ASSERT_TRUE(client.Get(("/s/%41" + std::to_string(i) + "?x=%20").c_str())) << i;
+    }
+    const std::vector<std::string> targets = site.RequestedTargets();
+    ASSERT_EQ(targets.size(), site::SampleSite::kLoggedTargets);
+    EXPECT_EQ(targets.front(), "/s/%415?x=%20");
+    EXPECT_EQ(targets.back(), "/s/%41" + std::to_string(sent - 1) + "?x=%20");
+    site.ClearLog();
+    EXPECT_TRUE(site.RequestedTargets().empty());
+}
+
+TEST(SampleSiteServingTest, ABusyPortIsRefused) {
+    site::SampleSite first;
+    ASSERT_TRUE(first.ok());
+    site::SampleSite second(first.port());
+    EXPECT_FALSE(second.ok());
+}
+
+}  // namespace
+}  // namespace trevolin
