@@ -195,8 +195,7 @@ void SearchFlowTest::siteDownSaysWhatWentWrong() {
 
     // A page cut off mid-body says so, and lists the rows that did arrive.
     LoopbackServer cutOff([](const RecordedRequest& request) {
-        std::string page = site::Respond(request.target, "http://127.0.0.1/").back().bytes;
-        page = page.substr(page.find("\r\n\r\n") + 4);
+        std::string page = site::Respond(request.target, "http://127.0.0.1/").body;
         page.resize(page.size() / 2);
         return Script{Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + page),
                       Step::Reset()};
