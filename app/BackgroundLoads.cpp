@@ -26,6 +26,7 @@ BackgroundLoads::~BackgroundLoads() {
     {
         std::lock_guard lock(receiver_->mutex);
         receiver_->target = nullptr;
+        receiver_->ready.clear();
     }
     CancelAll();
     if (!pool_->waitForDone(kExitGraceMs)) AbandonedPools().push_back(std::move(pool_));
@@ -58,16 +59,32 @@ bool BackgroundLoads::Finish(Kind kind, unsigned long long generation) {
 
 void BackgroundLoads::Run(std::shared_ptr<CancelToken> token, std::function<void()> job,
                           std::function<void()> done) {
+    // The task is written here and read on a pool thread after Qt's own
+    // hand-over, which thread checkers cannot see; both sides also pass this
+    // mutex, which they can.
+    static std::mutex taskHandOver;
+    std::lock_guard handingOver(taskHandOver);
     pool_->start([token = std::move(token), job = std::move(job), done = std::move(done),
                   receiver = receiver_]() mutable {
+        { std::lock_guard takenOver(taskHandOver); }
         // A load superseded while it waited for a thread has nothing to do.
         if (token->IsCancelled()) return;
         job();
         std::lock_guard lock(receiver->mutex);
-        if (receiver->target) {
-            QMetaObject::invokeMethod(receiver->target, std::move(done), Qt::QueuedConnection);
-        }
+        if (!receiver->target) return;
+        receiver->ready.push_back(std::move(done));
+        // A call by name carries nothing of the worker's across Qt's queue.
+        QMetaObject::invokeMethod(receiver->target, "RunReady", Qt::QueuedConnection);
     });
+}
+
+void BackgroundLoads::RunReady() {
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(receiver_->mutex);
+        ready.swap(receiver_->ready);
+    }
+    for (auto& done : ready) done();
 }
 
 }  // namespace trevolin

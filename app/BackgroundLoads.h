@@ -6,9 +6,10 @@
 // written by two loads.
 //
 // Results travel back as a queued call to this object, so a result for an
-// owner that is gone is dropped by Qt itself. Each hand-over (the job to the
-// worker, the result back) also passes a std::mutex, so thread checkers see
-// it even though Qt's own locks are invisible to them.
+// owner that is gone is dropped by Qt itself. The results themselves wait in
+// a queue under a std::mutex, and the job reaches its worker past one too, so
+// thread checkers see every hand-over although Qt's own locks are invisible
+// to them.
 
 #include <QObject>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "web/CancelToken.h"
 
@@ -26,6 +28,8 @@ class QThreadPool;
 namespace trevolin {
 
 class BackgroundLoads : public QObject {
+    Q_OBJECT
+
 public:
     enum class Kind { ResultList, Activation, MemberPage };
     static constexpr int kMaxThreads = 4;
@@ -88,10 +92,12 @@ private:
         unsigned long long generation = 0;
         std::shared_ptr<CancelToken> token;  // set while a load is in flight
     };
-    // Where workers post their results; emptied when this object goes.
+    // Where workers leave their results; its target is cleared when this
+    // object goes.
     struct Receiver {
         std::mutex mutex;
         QObject* target = nullptr;
+        std::vector<std::function<void()>> ready;  // to run on the target's thread
     };
 
     static std::size_t Index(Kind kind) { return static_cast<std::size_t>(kind); }
@@ -102,6 +108,8 @@ private:
     // then `done` on this object's thread.
     void Run(std::shared_ptr<CancelToken> token, std::function<void()> job,
              std::function<void()> done);
+    // Runs the results that have arrived; called through the event queue.
+    Q_INVOKABLE void RunReady();
 
     std::array<Slot, 3> slots_;  // window thread only
     std::shared_ptr<Receiver> receiver_;
