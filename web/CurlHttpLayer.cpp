@@ -154,6 +154,9 @@ public:
         CURL* e = easy_.get();
         curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A cancel or a timeout during a name lookup must not wait for the
+        // resolver thread: it is left to finish on its own.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
