@@ -84,17 +84,39 @@ TEST(WebConnectionReuseTest, ServerClosingRightAfterTheResponseCostsNoLoad) {
     EXPECT_EQ(server.AcceptedConnections(), 30);
 }
 
-// The server drops the connection with a reset as the next request comes.
-TEST(WebConnectionReuseTest, ResetOnAReusedConnectionIsRetriedOnce) {
-    std::atomic<int> served{0};
-    LoopbackServer server(
-        [&served](const RecordedRequest& request) {
-            // Every second request on a connection meets a reset.
-            if (++served % 2 == 0) return Script{Step::Reset()};
-            return Script{Step::Send(KeepAliveResponse(200, "OK", request.target))};
-        },
-        0, ConnectionPolicy{.keepAlive = true});
-    ExpectLoads(server, 6);
+// The server drops a kept connection as the next request comes, with a
+// reset or in the orderly way, before any byte of a response: the request
+// goes again on a new connection, a POST with its body.
+TEST(WebConnectionReuseTest, KeptConnectionDroppedUnderARequestIsRetriedOnce) {
+    const struct {
+        const char* name;
+        Step drop;
+        int method;
+    } cases[] = {
+        {"reset_get", Step::Reset(), 0},
+        {"close_get", Step::Close(), 0},
+        {"reset_post", Step::Reset(), 1},
+        {"close_post", Step::Close(), 1},
+    };
+    for (const auto& c : cases) {
+        std::atomic<int> served{0};
+        LoopbackServer server(
+            [&served, &c](const RecordedRequest& request) {
+                // Every second request meets the drop, so each one after the
+                // first arrives on a kept connection that then goes away.
+                if (++served % 2 == 0) return Script{c.drop};
+                return Script{Step::Send(KeepAliveResponse(200, "OK", request.target + ":" + request.body))};
+            },
+            0, ConnectionPolicy{.keepAlive = true});
+        for (int i = 0; i < 4; ++i) {
+            const std::string path = "/page/" + std::to_string(i);
+            WebAccessArgs args{.Method = c.method, .PostData = c.method == 1 ? "q=" + std::to_string(i) : ""};
+            const std::string body = c.method == 1 ? "q=" + std::to_string(i) : "";
+            EXPECT_EQ(WebAccess(server.Url(path), args), path + ":" + body) << c.name << " " << i;
+            EXPECT_EQ(args.ErrorText, "200 OK") << c.name << " " << i;
+        }
+        EXPECT_EQ(server.AcceptedConnections(), 4) << c.name;
+    }
 }
 
 // The timeout counts on a reused connection as on a new one, and a server
