@@ -3,9 +3,11 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -196,7 +198,24 @@ RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 RegexMatcher::Subject RegexMatcher::PrepareSubject(const Text& subject) {
-    return std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+    // Converting at once first fills room for a unit per byte; for a large
+    // page that is twice its size in memory, however much of it is Chinese.
+    // Large pages go over in slices into room that is only reserved, so just
+    // the units written take memory.
+    constexpr std::size_t kSlice = 1u << 20;
+    if (subject.size() <= 4 * kSlice) return std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+    const std::string_view text(subject);
+    std::u16string units;
+    units.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(at + kSlice, text.size());
+        // A slice ends after a byte below 0x40, which is never part of a
+        // two-byte character, so it converts as it would inside the page.
+        while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x40) ++end;
+        units += Cp936ToUtf16(text.substr(at, end - at));
+        at = end;
+    }
+    return std::make_shared<const std::u16string>(std::move(units));
 }
 
 bool RegexMatcher::Create(const Text& pattern, const Text& subject, bool caseSensitive,

@@ -246,6 +246,26 @@ TEST(RegexMatcherTest, StopCheckEndsMatchingBetweenMatches) {
     regex_detail::SetJitEnabled(true);
 }
 
+// A large page is widened in slices; characters across the slice edges,
+// stray lead bytes and long runs without ASCII come out as from one pass.
+TEST(RegexMatcherTest, LargeSubjectIsWidenedAsAWhole) {
+    Text page;
+    unsigned seed = 12345;
+    const Text pieces[] = {"中文"_cp, "<a href=\"x\">", "\x81", "\x81\x40", "\xa1\xa4", "\xff", "?", " ", "\n",
+                           "\xd6\xd0\xce\xc4"};
+    while (page.size() < (9u << 20)) {
+        seed = seed * 1103515245 + 12345;
+        const Text& piece = pieces[(seed >> 16) % std::size(pieces)];
+        // Now and then a long run of Chinese with no byte below 0x40.
+        if ((seed >> 8) % 5000 == 0) {
+            for (int i = 0; i < 300000; ++i) page += "\xd6\xd0";
+        }
+        page += piece;
+    }
+    const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
+    EXPECT_TRUE(*subject == Cp936ToUtf16(page));
+}
+
 TEST(RegexMatcherTest, MatchersRunOnManyThreadsAtOnce) {
     std::vector<std::thread> threads;
     std::vector<int> counts(8, 0);
