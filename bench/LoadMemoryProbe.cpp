@@ -3,9 +3,12 @@
 // are still held. The server runs in a child process so that its copy of the
 // page does not count.
 //
-//   load_memory_probe    prints "<peak growth kB> <load peak growth kB> <body kB>
-//                                <subject kB>": the whole peak, the peak of the
-//                                load alone, the body, and the UTF-16 subject
+//   load_memory_probe    prints "<peak kB> <peak without the body bytes kB>
+//                                <load peak kB> <body kB> <subject kB>": the
+//                                peak growth with the load's outputs held through
+//                                the parse, the same with the body bytes let go
+//                                first, the peak of the load alone, the body, and
+//                                the UTF-16 subject
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +27,12 @@
 namespace {
 
 using namespace trevolin;
+
+// Makes the peak (VmHWM) start again from the present size.
+void ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -76,27 +85,30 @@ int main() {
     if (::read(fds[0], &port, sizeof(port)) != sizeof(port)) return 1;
 
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";  // resets the peak to the present size
-    }
-    const long before = StatusKb("VmRSS");
+    // Once as the client loads a result page today, holding the load's
+    // outputs (the body bytes among them) through the parse; once with the
+    // body bytes let go before the parse.
+    long peaks[2] = {0, 0};
     long loadPeak = 0;
     long subjectKb = 0;
-    {
-        WebAccessArgs args;
-        const Text page = WebAccess(url, args);
-        loadPeak = StatusKb("VmHWM");
-        const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
-        subjectKb = static_cast<long>(subject->size() * sizeof(char16_t) / 1024);
-        if (args.ResponseBody.size() != kBody || args.Truncated) {
-            std::fprintf(stderr, "short page: %zu bytes\n", args.ResponseBody.size());
+    for (int run = 0; run < 2; ++run) {
+        ResetPeak();
+        const long before = StatusKb("VmRSS");
+        {
+            WebAccessArgs args;
+            const Text page = WebAccess(url, args);
+            loadPeak = StatusKb("VmHWM") - before;
+            if (args.ResponseBody.size() != kBody || args.Truncated) {
+                std::fprintf(stderr, "short page: %zu bytes\n", args.ResponseBody.size());
+            }
+            if (run == 1) std::string().swap(args.ResponseBody.str());  // gives the memory back
+            const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
+            subjectKb = static_cast<long>(subject->size() * sizeof(char16_t) / 1024);
         }
+        peaks[run] = StatusKb("VmHWM") - before;
     }
-    const long peak = StatusKb("VmHWM");
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    std::printf("%ld %ld %ld %ld\n", peak - before, loadPeak - before, static_cast<long>(kBody / 1024),
-                subjectKb);
+    std::printf("%ld %ld %ld %ld %ld\n", peaks[0], peaks[1], loadPeak, static_cast<long>(kBody / 1024), subjectKb);
     return 0;
 }

@@ -3,11 +3,15 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "regex/RegexTesting.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 
@@ -30,7 +34,15 @@ struct MatchContextDeleter {
 struct CompiledPattern {
     std::unique_ptr<pcre2_code, CodeDeleter> code;
     std::uint32_t groups = 0;
+    bool jit = false;  // JIT-compiled
 };
+
+namespace {
+std::atomic<bool> jitEnabled{true};
+}  // namespace
+
+void SetJitEnabled(bool enabled) { jitEnabled.store(enabled); }
+bool JitEnabled() { return jitEnabled.load(); }
 
 // Offsets of every match in UTF-16 units: for each match, (groups + 1) pairs
 // of start and end; PCRE2_UNSET for a group that took no part.
@@ -54,8 +66,17 @@ namespace {
 using regex_detail::CompiledPattern;
 using regex_detail::MatchList;
 
-// Backtracking budget per match attempt, so a hostile page cannot stall a load.
+// Backtracking budget per start position, so a hostile page cannot stall a
+// load. The JIT is fast enough for a generous one.
 constexpr std::uint32_t kMatchLimit = 20'000'000;
+// The interpreter (no JIT, or the JIT's stack ran out) is far slower: a lazy
+// group that never finds its end scans the rest of the line from every start,
+// which on a long single line is quadratic. About one step per character
+// tried, so a match may still span ten thousand characters; beyond that the
+// matching ends with what was found. The depth limit bounds nested
+// backtracking the same way.
+constexpr std::uint32_t kInterpreterMatchLimit = 10'000;
+constexpr std::uint32_t kInterpreterDepthLimit = 5'000;
 constexpr std::size_t kCacheLimit = 64;
 
 // Compiled patterns are immutable and shared: the client's own patterns are
@@ -83,7 +104,8 @@ std::shared_ptr<const CompiledPattern> Compile(const std::u16string& pattern,
                                        pattern.size(), options, &error, &errorOffset,
                                        context.get()));
     if (!compiled->code) return nullptr;
-    pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE);  // interpreter if it fails
+    // The interpreter runs when this fails.
+    compiled->jit = pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE) == 0;
     pcre2_pattern_info(compiled->code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->groups);
     std::lock_guard lock(mutex);
     if (cache->size() >= kCacheLimit) cache->clear();
@@ -91,34 +113,56 @@ std::shared_ptr<const CompiledPattern> Compile(const std::u16string& pattern,
     return compiled;
 }
 
-int MatchOnce(const CompiledPattern& compiled, const std::u16string& subject, PCRE2_SIZE start,
-              std::uint32_t options, pcre2_match_data* data, pcre2_match_context* context) {
-    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    int rc = pcre2_match(compiled.code.get(), units, subject.size(), start, options, data, context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        rc = pcre2_match(compiled.code.get(), units, subject.size(), start,
-                         options | PCRE2_NO_JIT, data, context);
+// A match context for each engine, with the bounds that fit it.
+struct MatchContexts {
+    std::unique_ptr<pcre2_match_context, regex_detail::MatchContextDeleter> jit{
+        pcre2_match_context_create(nullptr)};
+    std::unique_ptr<pcre2_match_context, regex_detail::MatchContextDeleter> interpreter{
+        pcre2_match_context_create(nullptr)};
+
+    MatchContexts() {
+        if (jit) pcre2_set_match_limit(jit.get(), kMatchLimit);
+        if (interpreter) {
+            pcre2_set_match_limit(interpreter.get(), kInterpreterMatchLimit);
+            pcre2_set_depth_limit(interpreter.get(), kInterpreterDepthLimit);
+        }
     }
-    return rc;
+    [[nodiscard]] bool ok() const { return jit && interpreter; }
+};
+
+int MatchOnce(const CompiledPattern& compiled, const std::u16string& subject, PCRE2_SIZE start,
+              std::uint32_t options, pcre2_match_data* data, const MatchContexts& contexts) {
+    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    if (compiled.jit && regex_detail::JitEnabled()) {
+        const int rc = pcre2_match(compiled.code.get(), units, subject.size(), start, options, data,
+                                   contexts.jit.get());
+        if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return rc;
+    }
+    return pcre2_match(compiled.code.get(), units, subject.size(), start, options | PCRE2_NO_JIT,
+                       data, contexts.interpreter.get());
 }
 
 std::shared_ptr<const MatchList> RunAll(const CompiledPattern& compiled,
-                                        const std::u16string& subject, bool global) {
+                                        const std::u16string& subject, bool global,
+                                        const std::function<bool()>& stop, bool& stopped) {
+    stopped = false;
     auto list = std::make_shared<MatchList>();
     list->groups = compiled.groups;
     std::unique_ptr<pcre2_match_data, regex_detail::MatchDataDeleter> data(
         pcre2_match_data_create_from_pattern(compiled.code.get(), nullptr));
-    std::unique_ptr<pcre2_match_context, regex_detail::MatchContextDeleter> context(
-        pcre2_match_context_create(nullptr));
-    if (!data || !context) return list;
-    pcre2_set_match_limit(context.get(), kMatchLimit);
+    const MatchContexts contexts;
+    if (!data || !contexts.ok()) return list;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     const std::size_t pairs = compiled.groups + 1;
 
     PCRE2_SIZE start = 0;
     std::uint32_t options = 0;
     for (;;) {
-        const int rc = MatchOnce(compiled, subject, start, options, data.get(), context.get());
+        if (stop && stop()) {
+            stopped = true;
+            break;
+        }
+        const int rc = MatchOnce(compiled, subject, start, options, data.get(), contexts);
         if (rc == PCRE2_ERROR_NOMATCH && options != 0) {
             // The empty match could not be followed by a non-empty one here:
             // move on by one character.
@@ -154,7 +198,24 @@ RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
 RegexMatcher::Subject RegexMatcher::PrepareSubject(const Text& subject) {
-    return std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+    // Converting at once first fills room for a unit per byte; for a large
+    // page that is twice its size in memory, however much of it is Chinese.
+    // Large pages go over in slices into room that is only reserved, so just
+    // the units written take memory.
+    constexpr std::size_t kSlice = 1u << 20;
+    if (subject.size() <= 4 * kSlice) return std::make_shared<const std::u16string>(Cp936ToUtf16(subject));
+    const std::string_view text(subject);
+    std::u16string units;
+    units.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(at + kSlice, text.size());
+        // A slice ends after a byte below 0x40, which is never part of a
+        // two-byte character, so it converts as it would inside the page.
+        while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x40) ++end;
+        units += Cp936ToUtf16(text.substr(at, end - at));
+        at = end;
+    }
+    return std::make_shared<const std::u16string>(std::move(units));
 }
 
 bool RegexMatcher::Create(const Text& pattern, const Text& subject, bool caseSensitive,
@@ -172,13 +233,15 @@ bool RegexMatcher::Create(const Text& pattern, Subject subject, bool caseSensiti
     pattern_ = expandQuotes ? ReplaceText(pattern, quoteWord, "\"", std::nullopt, std::nullopt, true)
                             : pattern;
     subject_ = subject ? std::move(subject) : PrepareSubject(Text());
+    subjectText_.reset();
+    stopped_ = false;
 
     std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (!caseSensitive) options |= PCRE2_CASELESS;
     if (multiline) options |= PCRE2_MULTILINE;
     code_ = Compile(Cp936ToUtf16(pattern_), options);
     if (!code_) return false;
-    matches_ = RunAll(*code_, *subject_, global);
+    matches_ = RunAll(*code_, *subject_, global, stop_, stopped_);
     // A global flag is part of how Replace works, so remember it with the code.
     global_ = global;
     return true;
@@ -193,6 +256,9 @@ RegexMatcher RegexMatcher::Copy() const {
     copy.code_ = code_;
     copy.matches_ = matches_;
     copy.subject_ = subject_;  // immutable, so sharing it is as good as a copy
+    copy.subjectText_ = subjectText_;
+    copy.stopped_ = stopped_;
+    copy.stop_ = stop_;
     return copy;
 }
 
@@ -269,11 +335,15 @@ int RegexMatcher::PositionOf(int n, const Text& returned) const {
     if (matches_ && n >= 1 && n <= matches_->count()) {
         firstIndex = static_cast<int>(matches_->span(n, 0).first);
     }
-    const Text subject = subject_ ? Utf16ToCp936(*subject_) : Text();
+    if (!subjectText_) {
+        subjectText_ = std::make_shared<const Text>(subject_ ? Utf16ToCp936(*subject_) : Text());
+    }
     // The engine reports a switched-on IgnoreCase as a text other than "0",
-    // and the search then compares exactly.
-    const bool ignoreCase = caseSensitive_;
-    return FindText(subject, returned, firstIndex, ignoreCase) - 1;
+    // and the search then compares exactly; a case-sensitive pattern's
+    // positions are searched ignoring case. Intended: positions as the
+    // client has always reported them.
+    const bool searchIgnoresCase = caseSensitive_;
+    return FindText(*subjectText_, returned, firstIndex, searchIgnoresCase) - 1;
 }
 
 }  // namespace trevolin

@@ -5,6 +5,7 @@
 // quiet: a pattern that does not compile gives false from Create and empty
 // results afterwards, never an exception or a message.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ public:
     bool Create(const Text& pattern, Subject subject, bool caseSensitive = false,
                 bool multiline = true, bool global = true, bool expandQuotes = false);
 
+    // Asked before each match of the following Creates: once it answers true,
+    // matching ends and the matches found so far are kept (Stopped() tells).
+    // Lets another thread end the parse of a page nobody waits for any more,
+    // e.g. [&token] { return token.IsCancelled(); }. Empty: never stop.
+    void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+    // Whether the last Create ended early because the stop check said so.
+    [[nodiscard]] bool Stopped() const { return stopped_; }
+
     // A matcher with the same pattern and matches; later Creates on either one
     // leave the other alone.
     [[nodiscard]] RegexMatcher Copy() const;
@@ -64,10 +73,14 @@ private:
     bool hasEngine_ = false;
     bool caseSensitive_ = false;
     bool global_ = true;
+    bool stopped_ = false;
+    std::function<bool()> stop_;
     Text pattern_;
     std::shared_ptr<const regex_detail::CompiledPattern> code_;
     std::shared_ptr<const regex_detail::MatchList> matches_;
     std::shared_ptr<const std::u16string> subject_;
+    // The subject in code page 936, made on the first position asked for.
+    mutable std::shared_ptr<const Text> subjectText_;
 };
 
 }  // namespace trevolin

@@ -8,6 +8,7 @@
 
 #include "text/TextOps.h"
 #include "web/CancelToken.h"
+#include "web/ConnectionPool.h"
 #include "web/HttpLayer.h"
 #include "web/WebAccess.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -90,6 +88,16 @@ bool HasHeaderNamed(const Text& block, std::string_view name) {
     return false;
 }
 
+// Whether the transfer has a connection: a new one that was made, or a kept
+// one taken up (its connect time stays zero, its pre-transfer time does not).
+bool HasConnection(CURL* easy) {
+    curl_off_t connectTime = 0;
+    curl_off_t pretransferTime = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
+    return connectTime > 0 || pretransferTime > 0;
+}
+
 bool IsRedirectFailure(CURLcode code) {
     return IsConnectionError(code) || code == CURLE_TOO_MANY_REDIRECTS ||
            code == CURLE_UNSUPPORTED_PROTOCOL;
@@ -129,8 +137,9 @@ public:
     }
 
     bool OpenSession(const Text& proxy) override {
-        multi_.reset(curl_multi_init());
-        if (!multi_) return false;
+        // The multi handle, with the idle connections it keeps, is taken
+        // from the pool once the site is known (OpenRequest).
+        sessionOpen_ = true;
         // "http=host:port" names the proxy for http URLs; "host:port" for all.
         proxy_ = proxy.rfind("http=", 0) == 0 ? proxy.substr(5) : proxy;
         if (!proxy_.empty()) proxy_ = "http://" + proxy_;
@@ -138,22 +147,32 @@ public:
     }
 
     bool Connect(const Text& host, std::uint16_t port) override {
-        if (!multi_ || host.empty()) return false;
+        if (!sessionOpen_ || host.empty()) return false;
         host_ = host;
         port_ = port;
         return true;
     }
 
     bool OpenRequest(const Text& method, const Text& objectPath, bool secure) override {
-        if (!multi_) return false;
+        if (!sessionOpen_ || host_.empty()) return false;
+        const std::string origin = std::string(secure ? "https://" : "http://") + host_ + ":" + std::to_string(port_);
+        if (!multi_) {
+            site_ = origin + " " + proxy_;
+            multi_ = ConnectionPool::Process().Take(site_);
+            if (!multi_) return false;
+        }
         easy_.reset(curl_easy_init());
         if (!easy_) return false;
         method_ = method;
-        url_ = std::string(secure ? "https://" : "http://") + host_ + ":" +
-               std::to_string(port_) + objectPath;
+        url_ = origin + objectPath;
         CURL* e = easy_.get();
         curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A cancel or a timeout during a name lookup must not wait for the
+        // resolver thread: it is left to finish on its own.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+        // Only idle connections outlive a load: no name cache.
+        curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -270,9 +289,7 @@ public:
         if (status_ != 0) return true;
         // Without any response: a failure to connect or to send is a failed
         // send; anything later (silence, garbage) is a missing response.
-        curl_off_t connectTime = 0;
-        curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectTime);
-        return !(IsConnectionError(result_) || connectTime == 0);
+        return !(IsConnectionError(result_) || !HasConnection(e));
     }
 
     bool ReceiveResponse() override {
@@ -339,7 +356,10 @@ public:
     void CloseConnection() override { host_.clear(); }
     void CloseSession() override {
         CloseRequest();
-        multi_.reset();
+        // The connection of a finished transfer stays open in the handle's
+        // cache for the next load; libcurl has closed any other.
+        ConnectionPool::Process().Give(std::move(multi_), site_);
+        sessionOpen_ = false;
     }
 
     [[nodiscard]] int StatusCode() const override { return static_cast<int>(status_); }
@@ -365,13 +385,11 @@ private:
                 break;
             }
             if (running == 0) break;
-            if (!connected) {
+            if (!connected && HasConnection(easy_.get())) {
+                connected = true;
                 curl_off_t connectTime = 0;
                 curl_easy_getinfo(easy_.get(), CURLINFO_CONNECT_TIME_T, &connectTime);
-                if (connectTime > 0) {
-                    connected = true;
-                    lastActivity_ = std::max(lastActivity_, started + std::chrono::microseconds(connectTime));
-                }
+                lastActivity_ = std::max(lastActivity_, started + std::chrono::microseconds(connectTime));
             }
             curl_off_t uploadedNow = 0;
             curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &uploadedNow);
@@ -463,7 +481,9 @@ private:
     CancelToken* cancel_;
     std::chrono::milliseconds idleLimit_{0};
     Clock::time_point lastActivity_{};
-    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    bool sessionOpen_ = false;
+    std::string site_;
+    MultiHandle multi_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;
     std::string proxy_;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "regex/RegexTesting.h"
 #include "text/CodePage.h"
 
 namespace trevolin {
@@ -137,6 +139,17 @@ TEST(RegexMatcherTest, PositionIsTheByteOffset) {
     EXPECT_EQ(position, 4);  // searched from the whole match's index
     EXPECT_EQ(m.MatchText(5, &position), "");
     EXPECT_EQ(position, 0);  // empty text found at the first byte
+    // A case-sensitive pattern's position is searched ignoring case, from
+    // the character index read as a byte offset: here it lands on "aBC".
+    ASSERT_TRUE(m.Create("ABC", "中中中 aBCABC"_cp, true));
+    ASSERT_EQ(m.MatchCount(), 1);
+    EXPECT_EQ(m.MatchText(1, &position), "ABC");
+    EXPECT_EQ(position, 7);
+    // Ignoring case in the pattern, the search compares exactly.
+    ASSERT_TRUE(m.Create("abc", "中中中 aBCAbc"_cp));
+    ASSERT_EQ(m.MatchCount(), 2);
+    EXPECT_EQ(m.MatchText(2, &position), "Abc");
+    EXPECT_EQ(position, 10);
 }
 
 TEST(RegexMatcherTest, ReplaceUsesGroups) {
@@ -161,6 +174,96 @@ TEST(RegexMatcherTest, CatastrophicPatternEndsWithoutHanging) {
     const Text subject(40, 'a');
     EXPECT_TRUE(m.Create("(a+)+b", subject));
     EXPECT_EQ(m.MatchCount(), 0);
+}
+
+// Turns the JIT off for one test.
+class InterpreterOnly {
+public:
+    InterpreterOnly() { regex_detail::SetJitEnabled(false); }
+    ~InterpreterOnly() { regex_detail::SetJitEnabled(true); }
+    InterpreterOnly(const InterpreterOnly&) = delete;
+    InterpreterOnly& operator=(const InterpreterOnly&) = delete;
+};
+
+const Text kTitlePattern = "target=\"_blank\">(.*?)</a>&nbsp;&nbsp;";
+
+// A 128 KB single line where every start of the title pattern scans to the
+// end of the line without finding its end: unbounded, the interpreter takes
+// seconds (quadratic); bounded, it gives up at the first start.
+TEST(RegexMatcherTest, InterpreterIsBoundedOnALongSingleLine) {
+    const InterpreterOnly noJit;
+    Text line;
+    while (line.size() < (128u << 10)) line += "<a href=\"m/1.html\" target=\"_blank\">name</a>&nbsp;";
+    RegexMatcher m;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m.Create(kTitlePattern, line));
+    EXPECT_EQ(m.MatchCount(), 0);
+    // Not a speed figure: far beyond the bounded work, far below the unbounded.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+// The bounds leave real pages alone: rows written on one long line give the
+// same matches with the JIT and without it.
+TEST(RegexMatcherTest, InterpreterFindsWhatTheJitFinds) {
+    Text line;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        line += "<tr height=\"25\"><td><a href=\"file/" + n + ".html\" target=\"_blank\">资源 "_cp + n +
+                "</a>&nbsp;&nbsp;</td><td><a href=\"m/" + n + ".html\" target=\"_blank\">会员</a></td></tr>"_cp;
+    }
+    line += std::string(300, 'x') + "<a target=\"_blank\">" + std::string(3000, 'y');
+    RegexMatcher withJit;
+    ASSERT_TRUE(withJit.Create(kTitlePattern, line));
+    ASSERT_EQ(withJit.MatchCount(), 1000);
+    const InterpreterOnly noJit;
+    RegexMatcher interpreted;
+    ASSERT_TRUE(interpreted.Create(kTitlePattern, line));
+    ASSERT_EQ(interpreted.MatchCount(), 1000);
+    for (int i = 1; i <= 1000; i += 111) {
+        EXPECT_EQ(interpreted.SubmatchText(i, 1), withJit.SubmatchText(i, 1)) << i;
+    }
+    // On one line, each match after the first runs from a member link to the
+    // next title; the last one ends at the last title.
+    const Text last = interpreted.SubmatchText(1000, 1);
+    EXPECT_EQ(last.substr(last.size() - 8), "资源 999"_cp);
+}
+
+TEST(RegexMatcherTest, StopCheckEndsMatchingBetweenMatches) {
+    for (const bool jit : {true, false}) {
+        regex_detail::SetJitEnabled(jit);
+        int asked = 0;
+        RegexMatcher m;
+        m.SetStopCheck([&asked] { return ++asked > 3; });
+        ASSERT_TRUE(m.Create("a(.)", "a1a2a3a4a5a6"));
+        EXPECT_EQ(m.MatchCount(), 3) << jit;
+        EXPECT_EQ(m.SubmatchText(3, 1), "3") << jit;
+        EXPECT_TRUE(m.Stopped()) << jit;
+        m.SetStopCheck(nullptr);
+        ASSERT_TRUE(m.Create("a(.)", "a1a2a3a4a5a6"));
+        EXPECT_EQ(m.MatchCount(), 6) << jit;
+        EXPECT_FALSE(m.Stopped()) << jit;
+    }
+    regex_detail::SetJitEnabled(true);
+}
+
+// A large page is widened in slices; characters across the slice edges,
+// stray lead bytes and long runs without ASCII come out as from one pass.
+TEST(RegexMatcherTest, LargeSubjectIsWidenedAsAWhole) {
+    Text page;
+    unsigned seed = 12345;
+    const Text pieces[] = {"中文"_cp, "<a href=\"x\">", "\x81", "\x81\x40", "\xa1\xa4", "\xff", "?", " ", "\n",
+                           "\xd6\xd0\xce\xc4"};
+    while (page.size() < (9u << 20)) {
+        seed = seed * 1103515245 + 12345;
+        const Text& piece = pieces[(seed >> 16) % std::size(pieces)];
+        // Now and then a long run of Chinese with no byte below 0x40.
+        if ((seed >> 8) % 5000 == 0) {
+            for (int i = 0; i < 300000; ++i) page += "\xd6\xd0";
+        }
+        page += piece;
+    }
+    const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
+    EXPECT_TRUE(*subject == Cp936ToUtf16(page));
 }
 
 TEST(RegexMatcherTest, MatchersRunOnManyThreadsAtOnce) {

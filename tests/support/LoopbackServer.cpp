@@ -69,7 +69,14 @@ std::string HttpResponse(int status, const std::string& reason, const std::strin
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
-LoopbackServer::LoopbackServer(Handler handler, std::uint16_t port) : handler_(std::move(handler)) {
+std::string KeepAliveResponse(int status, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+LoopbackServer::LoopbackServer(Handler handler, std::uint16_t port, ConnectionPolicy policy)
+    : handler_(std::move(handler)), policy_(policy) {
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) return;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) return;
@@ -138,6 +145,7 @@ void LoopbackServer::AcceptLoop() {
         if ((fds[0].revents & POLLIN) == 0) continue;
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
+        accepted_.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
             ++activeConnections_;
@@ -152,72 +160,96 @@ void LoopbackServer::AcceptLoop() {
     }
 }
 
-void LoopbackServer::Serve(int client) {
-    const int noDelay = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
-    std::string received;
+bool LoopbackServer::ReadRequest(int client, std::string& pending, RecordedRequest& request,
+                                 int idleMs) {
     std::size_t headEnd = std::string::npos;
     std::size_t wanted = 0;
     char buffer[65536];
     for (;;) {
-        if (headEnd != std::string::npos && received.size() >= headEnd + 4 + wanted) break;
-        pollfd fds[2] = {{client, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, 10000) <= 0 || fds[1].revents != 0) return;
-        const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
-        if (n <= 0) return;
-        received.append(buffer, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos) {
-            headEnd = received.find("\r\n\r\n");
-            if (headEnd == std::string::npos) {
-                if (received.size() > kMaxHead) return;
-                continue;
+            headEnd = pending.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                RecordedRequest probe;
+                probe.head = pending.substr(0, headEnd + 4);
+                const std::string length = probe.Header("Content-Length");
+                wanted = length.empty() ? 0 : std::stoul(length);
+            } else if (pending.size() > kMaxHead) {
+                return false;
             }
-            RecordedRequest probe;
-            probe.head = received.substr(0, headEnd + 4);
-            const std::string length = probe.Header("Content-Length");
-            wanted = length.empty() ? 0 : std::stoul(length);
         }
+        if (headEnd != std::string::npos && pending.size() >= headEnd + 4 + wanted) break;
+        pollfd fds[2] = {{client, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, idleMs) <= 0 || fds[1].revents != 0) return false;
+        const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<std::size_t>(n));
     }
-    RecordedRequest request;
-    request.raw = received.substr(0, headEnd + 4 + wanted);
-    request.head = received.substr(0, headEnd + 4);
-    request.body = received.substr(headEnd + 4, wanted);
+    request.raw = pending.substr(0, headEnd + 4 + wanted);
+    request.head = pending.substr(0, headEnd + 4);
+    request.body = pending.substr(headEnd + 4, wanted);
+    pending.erase(0, headEnd + 4 + wanted);
     const std::size_t space1 = request.head.find(' ');
     const std::size_t space2 = request.head.find(' ', space1 + 1);
     if (space1 != std::string::npos && space2 != std::string::npos) {
         request.method = request.head.substr(0, space1);
         request.target = request.head.substr(space1 + 1, space2 - space1 - 1);
     }
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-    }
-    const Script script = handler_(request);
+    return true;
+}
+
+bool LoopbackServer::RunScript(int client, const Script& script) {
+    char buffer[65536];
     for (const Step& step : script) {
         switch (step.kind) {
             case Step::Kind::Send:
-                if (!SendAll(client, step.bytes)) return;
+                if (!SendAll(client, step.bytes)) return false;
                 break;
             case Step::Kind::Pause:
-                if (!WaitOrStop(step.milliseconds)) return;
+                if (!WaitOrStop(step.milliseconds)) return false;
                 break;
             case Step::Kind::Reset: {
                 const linger reset{1, 0};
                 ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
-                return;
+                return false;
             }
+            case Step::Kind::Close:
+                ::shutdown(client, SHUT_RDWR);
+                return false;
             case Step::Kind::Hold:
                 for (;;) {
                     pollfd fds[2] = {{client, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
                     if (::poll(fds, 2, -1) < 0) continue;
-                    if (fds[1].revents != 0) return;
-                    if (fds[0].revents & (POLLHUP | POLLERR)) return;
+                    if (fds[1].revents != 0) return false;
+                    if (fds[0].revents & (POLLHUP | POLLERR)) return false;
                     if (fds[0].revents & POLLIN) {
-                        if (::recv(client, buffer, sizeof(buffer), 0) <= 0) return;
+                        if (::recv(client, buffer, sizeof(buffer), 0) <= 0) return false;
                     }
                 }
         }
     }
+    return true;
+}
+
+void LoopbackServer::Serve(int client) {
+    const int noDelay = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+    std::string pending;
+    for (bool first = true;; first = false) {
+        RecordedRequest request;
+        const int idleMs = first || !policy_.keepAlive ? 10000 : policy_.idleCloseMs;
+        if (!ReadRequest(client, pending, request, idleMs)) {
+            // An idle kept-alive connection ends in the orderly way.
+            if (!first) ::shutdown(client, SHUT_RDWR);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+        }
+        if (!RunScript(client, handler_(request))) return;
+        if (!policy_.keepAlive) break;
+    }
+    char buffer[65536];
     ::shutdown(client, SHUT_WR);
     // Wait for the client to close first, so unread request bytes cannot turn
     // the close into a reset that loses the response.

@@ -30,7 +30,7 @@ struct RecordedRequest {
 };
 
 struct Step {
-    enum class Kind { Send, Pause, Reset, Hold };
+    enum class Kind { Send, Pause, Reset, Hold, Close };
     Kind kind = Kind::Send;
     std::string bytes;
     int milliseconds = 0;
@@ -41,6 +41,16 @@ struct Step {
     static Step Reset() { return {Kind::Reset, {}, 0}; }
     // Keeps the connection open and silent until the client or the server goes.
     static Step Hold() { return {Kind::Hold, {}, 0}; }
+    // Ends the connection at once in the orderly way, also on a kept-alive one.
+    static Step Close() { return {Kind::Close, {}, 0}; }
+};
+
+// How connections live. By default each one carries one request and is then
+// closed. Kept alive, a connection waits for the next request after each
+// script that ran to its end, and is closed when none comes for `idleCloseMs`.
+struct ConnectionPolicy {
+    bool keepAlive = false;
+    int idleCloseMs = 10'000;
 };
 
 using Script = std::vector<Step>;
@@ -49,11 +59,14 @@ using Handler = std::function<Script(const RecordedRequest&)>;
 // A complete response with Content-Length; `extraHeaders` lines end in CR LF.
 std::string HttpResponse(int status, const std::string& reason, const std::string& body,
                          const std::string& extraHeaders = "");
+// The same without "Connection: close", so the client may keep the connection.
+std::string KeepAliveResponse(int status, const std::string& reason, const std::string& body,
+                              const std::string& extraHeaders = "");
 
 class LoopbackServer {
 public:
     // port 0 picks a free port.
-    explicit LoopbackServer(Handler handler, std::uint16_t port = 0);
+    explicit LoopbackServer(Handler handler, std::uint16_t port = 0, ConnectionPolicy policy = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -63,6 +76,8 @@ public:
     // "http://127.0.0.1:PORT" followed by `path`.
     [[nodiscard]] std::string Url(const std::string& path = "/") const;
     [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+    // Connections accepted so far.
+    [[nodiscard]] int AcceptedConnections() const { return accepted_.load(); }
     void ClearRequests();
     // Ends every connection and the listener; also done by the destructor.
     void Stop();
@@ -70,9 +85,16 @@ public:
 private:
     void AcceptLoop();
     void Serve(int client);
+    // Reads one request into `request`, keeping bytes that follow it in
+    // `pending`; false when the connection ended, went idle or the server stops.
+    bool ReadRequest(int client, std::string& pending, RecordedRequest& request, int idleMs);
+    // Runs a script; false when the connection must end after it.
+    bool RunScript(int client, const Script& script);
     bool WaitOrStop(int milliseconds);
 
     Handler handler_;
+    ConnectionPolicy policy_;
+    std::atomic<int> accepted_{0};
     int listener_ = -1;
     int stopPipe_[2] = {-1, -1};
     std::uint16_t port_ = 0;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/web/HangingLookup.h"
 #include "text/CodePage.h"
 #include "web/WebAccess.h"
 
@@ -158,6 +160,33 @@ TEST(HostileServerExtraTest, TrickledBodyEndsAsCutOff) {
     EXPECT_FALSE(outcome.page.empty());
     EXPECT_LT(outcome.page.size(), 40u);
     EXPECT_EQ(outcome.page, std::string(outcome.page.size(), 'z'));
+}
+
+// A name lookup that does not answer must hold neither a cancel nor a
+// timeout: both end the load long before the lookup would.
+TEST(HostileServerExtraTest, HangingNameLookupHoldsNeitherCancelNorTimeout) {
+    const std::string url = std::string("http://") + testing::kHangingLookupHost + ":8080/";
+    const auto lookupEnds = std::chrono::duration_cast<std::chrono::milliseconds>(testing::kHangingLookupTime);
+    const auto wellBefore = lookupEnds / 4;
+
+    CancelToken cancel;
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancelledAt = std::chrono::steady_clock::now();
+        cancel.Cancel();
+    });
+    WebAccessArgs cancelled{.Cancel = &cancel};
+    EXPECT_EQ(WebAccess(url, cancelled), "");
+    const auto returnedAt = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_LT(returnedAt - cancelledAt, wellBefore);
+    EXPECT_EQ(cancelled.StatusCode, 0);
+
+    const Outcome timedOut = Fetch(url, WebAccessArgs{.TimeoutSeconds = 1});
+    EXPECT_LT(timedOut.took, wellBefore);
+    EXPECT_EQ(timedOut.page, "");
+    EXPECT_EQ(timedOut.args.ErrorText, "711 发送请求失败!"_cp);
 }
 
 TEST(HostileServerExtraTest, RedirectToAnotherPortIsFollowed) {
