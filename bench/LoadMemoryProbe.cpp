@@ -1,14 +1,14 @@
-// Peak memory of one 64 MiB page load, as the client makes it: the load, then
-// the page in the engine's UTF-16 form for the parse, while the load's outputs
-// are still held. The server runs in a child process so that its copy of the
-// page does not count.
+// Peak memory of one 64 MiB result page load, as the client makes it
+// (LoadResultPage: the load, then the page's UTF-16 form and its rows), beside
+// the same load holding the body bytes through the parse. The server runs in a
+// child process so that its copy of the page does not count.
 //
-//   load_memory_probe    prints "<peak kB> <peak without the body bytes kB>
+//   load_memory_probe    prints "<peak kB> <peak holding the body bytes kB>
 //                                <load peak kB> <body kB> <subject kB>": the
-//                                peak growth with the load's outputs held through
-//                                the parse, the same with the body bytes let go
-//                                first, the peak of the load alone, the body, and
-//                                the UTF-16 subject
+//                                peak growth of LoadResultPage, the same load
+//                                and subject with the body bytes held, the peak
+//                                of the load alone, the body, and the UTF-16
+//                                subject
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "regex/RegexMatcher.h"
+#include "search/ResultPage.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
 #include "web/WebAccess.h"
@@ -85,27 +86,30 @@ int main() {
     if (::read(fds[0], &port, sizeof(port)) != sizeof(port)) return 1;
 
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-    // Once as the client loads a result page today, holding the load's
-    // outputs (the body bytes among them) through the parse; once with the
-    // body bytes let go before the parse.
     long peaks[2] = {0, 0};
     long loadPeak = 0;
     long subjectKb = 0;
-    for (int run = 0; run < 2; ++run) {
+    {
+        ResetPeak();
+        const long before = StatusKb("VmRSS");
+        {
+            const ResultPage page = LoadResultPage(url, nullptr);
+            if (!page.ok) std::fprintf(stderr, "the page did not load whole\n");
+            subjectKb = page.matchedText ? static_cast<long>(page.matchedText->size() * sizeof(char16_t) / 1024) : 0;
+        }
+        peaks[0] = StatusKb("VmHWM") - before;
+    }
+    {
+        // For comparison: the body bytes held while the subject is made.
         ResetPeak();
         const long before = StatusKb("VmRSS");
         {
             WebAccessArgs args;
             const Text page = WebAccess(url, args);
             loadPeak = StatusKb("VmHWM") - before;
-            if (args.ResponseBody.size() != kBody || args.Truncated) {
-                std::fprintf(stderr, "short page: %zu bytes\n", args.ResponseBody.size());
-            }
-            if (run == 1) std::string().swap(args.ResponseBody.str());  // gives the memory back
             const RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(page);
-            subjectKb = static_cast<long>(subject->size() * sizeof(char16_t) / 1024);
         }
-        peaks[run] = StatusKb("VmHWM") - before;
+        peaks[1] = StatusKb("VmHWM") - before;
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -87,11 +87,11 @@ print(f"| (for comparison: memory beside the same controls in plain Qt) | {cr/10
       f"{cr/controls_rss:.2f}x RSS | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
-peak, peak_without_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())
+peak, peak_holding_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())
 row("peak memory, one 64 MiB load (with the UTF-16 subject of its parse)", f"{peak/1024:.0f} MiB",
     f"{body/1024:.0f} MiB body", f"{peak/body:.2f}x body", "<= 2.5x", peak / body <= 2.5)
-print(f"| (the same with the body bytes let go before the parse) | {peak_without_bytes/1024:.0f} MiB | | "
-      f"{peak_without_bytes/body:.2f}x body | | |")
+print(f"| (for comparison: holding the body bytes through the parse) | {peak_holding_bytes/1024:.0f} MiB | | "
+      f"{peak_holding_bytes/body:.2f}x body | | |")
 print(f"| (of which: the load alone, body bytes and result text) | {load_peak/1024:.0f} MiB | | "
       f"{load_peak/body:.2f}x body | | |")
 print(f"| (of which: the UTF-16 subject of the parse) | {subject/1024:.0f} MiB | | {subject/body:.2f}x body | | |")

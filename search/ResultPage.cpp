@@ -4,21 +4,36 @@
 #include "search/ResultPageFormat.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
+#include "web/CancelToken.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
 
-ResultPage ParseResultPage(const Text& pageText) {
+namespace {
+
+// `spent`, when given, is the page's own text, which is let go once its UTF-16
+// form and the count are made, so a large page is not held twice while it is
+// matched.
+ResultPage Parse(const Text& pageText, Text* spent, const CancelToken* cancel) {
     ResultPage page;
     page.ok = true;
     RegexMatcher rowMatcher;
     RegexMatcher memberMatcher;
     RegexMatcher titleMatcher;
+    if (cancel != nullptr) {
+        // A superseded load stops between matches instead of parsing on.
+        for (RegexMatcher* matcher : {&rowMatcher, &memberMatcher, &titleMatcher}) {
+            matcher->SetStopCheck([cancel] { return cancel->IsCancelled(); });
+        }
+    }
     // One conversion of the page serves all three patterns.
     RegexMatcher::Subject subject = RegexMatcher::PrepareSubject(pageText);
+    page.countText = TextBetween(pageText, CountLeftMarker(), CountRightMarker());
+    if (spent != nullptr) Text().swap(*spent);
     rowMatcher.Create(RowPattern(), subject);
     memberMatcher.Create(MemberPattern(), subject);
     titleMatcher.Create(TitlePattern(), subject);
+    if (cancel != nullptr && cancel->IsCancelled()) return ResultPage{};
     const int count = rowMatcher.MatchCount();
     page.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
@@ -26,19 +41,27 @@ ResultPage ParseResultPage(const Text& pageText) {
                                       memberMatcher.SubmatchView(i, 1)});
     }
     page.matchedText = std::move(subject);
-    page.countText = TextBetween(pageText, CountLeftMarker(), CountRightMarker());
     return page;
+}
+
+}  // namespace
+
+ResultPage ParseResultPage(const Text& pageText, const CancelToken* cancel) {
+    return Parse(pageText, nullptr, cancel);
 }
 
 ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
     WebAccessArgs args{.Cancel = cancel};
-    const Text pageText = WebAccess(url, args);
+    Text pageText = WebAccess(url, args);
     if (args.StatusCode < 200 || args.StatusCode > 299) {
         ResultPage failed;
         failed.errorText = args.ErrorText;
         return failed;
     }
-    ResultPage page = ParseResultPage(pageText);
+    // The raw body is not needed for the rows: give its memory back before
+    // the page's UTF-16 form is made.
+    std::string().swap(args.ResponseBody.str());
+    ResultPage page = Parse(pageText, &pageText, cancel);
     if (args.Truncated) {
         // The status line came, but not the whole page: say the read failed.
         page.ok = false;

@@ -34,7 +34,8 @@ struct ResultPage {
 
 // The rows of a page: as many as the row pattern matches; a title or member
 // link missing for a row leaves that cell empty.
-[[nodiscard]] ResultPage ParseResultPage(const Text& pageText);
+// With a cancel token, a cancelled parse ends early with no rows.
+[[nodiscard]] ResultPage ParseResultPage(const Text& pageText, const CancelToken* cancel = nullptr);
 
 // Fetches and parses one result page. A page cut short is not ok, yet keeps
 // the rows of the part that did arrive.

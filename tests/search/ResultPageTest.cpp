@@ -5,6 +5,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
+#include "web/CancelToken.h"
 
 namespace trevolin {
 namespace {
@@ -29,6 +30,17 @@ TEST(ResultPageTest, RowsPairedByMatchNumber) {
     EXPECT_EQ(page.rows[3].title, u"");
     EXPECT_EQ(page.rows[3].memberLink, u"");
     EXPECT_EQ(page.countText, "37");
+}
+
+TEST(ResultPageTest, CancelledParseStopsWithNoRows) {
+    const Text fixture = ReadFixture("result_page.html");
+    CancelToken live;
+    EXPECT_EQ(ParseResultPage(fixture, &live).rows.size(), 4u);
+    CancelToken cancelled;
+    cancelled.Cancel();
+    const ResultPage page = ParseResultPage(fixture, &cancelled);
+    EXPECT_FALSE(page.ok);
+    EXPECT_TRUE(page.rows.empty());
 }
 
 TEST(ResultPageTest, NoRowMatchMeansNoRowsWhateverElseMatches) {
