@@ -29,8 +29,8 @@ ResultPage ParseResultPage(const Text& pageText) {
     return page;
 }
 
-ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
-    WebAccessArgs args{.Cancel = cancel};
+ResultPage LoadResultPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
     const Text pageText = WebAccess(url, args);
     if (args.StatusCode < 200 || args.StatusCode > 299) {
         ResultPage failed;
@@ -40,10 +40,12 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
     return ParseResultPage(pageText);
 }
 
+Text ResultCount(const Text& countText) { return RealToText(TextToNumber(countText) * 10); }
+
 Text CountLabelText(const Text& countText) {
     static const Text prefix = "当前找到资源数为："_cp;
     static const Text suffix = "_个"_cp;
-    return prefix + RealToText(TextToNumber(countText) * 10) + suffix;
+    return prefix + ResultCount(countText) + suffix;
 }
 
 Text LoadFailureLabelText(const Text& errorText) {

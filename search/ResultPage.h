@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/Text.h"
+#include "web/ProxyChoice.h"
 
 namespace trevolin {
 
@@ -28,8 +29,11 @@ struct ResultPage {
 [[nodiscard]] ResultPage ParseResultPage(const Text& pageText);
 
 // Fetches and parses one result page.
-[[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel);
+[[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel,
+                                        const ProxyChoice& proxy = {});
 
+// "370" for the count text "37": the number of results the site claims.
+[[nodiscard]] Text ResultCount(const Text& countText);
 // "当前找到资源数为：370_个" for the count text "37".
 [[nodiscard]] Text CountLabelText(const Text& countText);
 // What the count label says when a page could not be loaded.
