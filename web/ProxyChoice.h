@@ -14,18 +14,18 @@ namespace trevolin {
 // is set but empty counts as set (and names no proxy), as it does for curl.
 struct ProxyEnvironment {
     // Lower case only: a CGI program gets HTTP_PROXY from a request's Proxy header.
-    std::optional<Text> httpProxy;   // http_proxy
-    std::optional<Text> httpsProxy;  // https_proxy, else HTTPS_PROXY
-    std::optional<Text> allProxy;    // all_proxy, else ALL_PROXY
-    std::optional<Text> noProxy;     // no_proxy, else NO_PROXY
+    std::optional<Text> httpProxy{};   // http_proxy
+    std::optional<Text> httpsProxy{};  // https_proxy, else HTTPS_PROXY
+    std::optional<Text> allProxy{};    // all_proxy, else ALL_PROXY
+    std::optional<Text> noProxy{};     // no_proxy, else NO_PROXY
 
     [[nodiscard]] static ProxyEnvironment Read();
 };
 
 struct ProxyChoice {
-    Text fixed;  // "host:port" for every load; wins over the environment
+    Text fixed{};  // "host:port" for every load; wins over the environment
     bool fromEnvironment = false;
-    ProxyEnvironment environment;
+    ProxyEnvironment environment{};
 };
 
 // The WebAccessArgs::Proxy for one URL: "host:port" (credentials may lead,

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "tests/support/LoopbackServer.h"
 #include "web/ProxyChoice.h"
+#include "web/WebAccess.h"
 
 using namespace trevolin;
 
@@ -131,6 +133,23 @@ TEST(ProxyEnvironmentTest, ReadsTheVariablesCurlReads) {
     EXPECT_EQ(environment.httpsProxy, "upper:2");
     EXPECT_EQ(environment.allProxy, "lower:3");
     EXPECT_EQ(environment.noProxy, "upper.test");
+}
+
+// The choice is made above the request routine; curl's own reading of the
+// environment must not undo it.
+TEST(ProxyArgumentTest, NoProxyInTheEnvironmentDoesNotBypassAGivenProxy) {
+    trevolin::testing::LoopbackServer proxy([](const trevolin::testing::RecordedRequest&) {
+        using namespace trevolin::testing;
+        return Script{Step::Send(HttpResponse(200, "OK", "via proxy"))};
+    });
+    ASSERT_TRUE(proxy.ok());
+    setenv("no_proxy", "*", 1);
+    WebAccessArgs args{.Proxy = "127.0.0.1:" + std::to_string(proxy.port())};
+    const Text page = WebAccess("http://share.example.invalid/", args);
+    unsetenv("no_proxy");
+    EXPECT_EQ(page, "via proxy");
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests()[0].target, "http://share.example.invalid/");
 }
 
 }  // namespace
