@@ -17,6 +17,8 @@ namespace {
 int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(trevolin::AppIcon());
+    // Lets the desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.trevolin.Trevolin"));
     // SearchWindow has no task-bar entry, so Qt would not count it as the
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
