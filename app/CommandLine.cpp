@@ -104,6 +104,7 @@ Checked<Text> CheckProxy(const QString& given) {
     if (colon == Text::npos || colon == 0 || address->find_first_of(" /?#") != Text::npos) return {{}, problem};
     bool ok = false;
     const int port = QString::fromLatin1(address->substr(colon + 1)).toInt(&ok);
+    // "::1" alone is an IPv6 address without a port; with one it is "[::1]:3128".
     if (!ok || port < 1 || port > 65535 || (*address)[colon - 1] == ':') return {{}, problem};
     return {*address, {}};
 }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -80,10 +81,11 @@ bool AddressMatches(const std::string& hostAddress, const Text& entry) {
     std::size_t bits = entryAddress.size() * 8;
     if (slash != Text::npos) {
         const Text count = entry.substr(slash + 1);
-        if (count.empty() || count.find_first_not_of("0123456789") != Text::npos || count.size() > 3) {
+        if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != Text::npos) {
             return false;
         }
-        bits = static_cast<std::size_t>(std::stoi(count));
+        bits = 0;
+        for (const char digit : count) bits = bits * 10 + static_cast<std::size_t>(digit - '0');
         if (bits > entryAddress.size() * 8) return false;
     }
     for (std::size_t i = 0; i < bits; ++i) {
