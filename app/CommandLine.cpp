@@ -14,24 +14,28 @@
 namespace trevolin {
 namespace {
 
-const QCommandLineOption kSite({QStringLiteral("site")},
-                               QStringLiteral("The share-search site for this run (http or https)."),
-                               QStringLiteral("URL"));
-const QCommandLineOption kProxy({QStringLiteral("proxy")},
-                                QStringLiteral("Load every page through this HTTP proxy; without it "
-                                               "https_proxy, http_proxy, all_proxy and no_proxy are "
-                                               "honoured as curl honours them."),
-                                QStringLiteral("HOST:PORT"));
-const QCommandLineOption kSearch({QStringLiteral("search")},
-                                 QStringLiteral("Print the results for a keyword instead of opening "
-                                                "the window: the count, then title, detail page and "
-                                                "member page of each row."),
-                                 QStringLiteral("KEYWORD"));
-const QCommandLineOption kPage({QStringLiteral("page")}, QStringLiteral("The result page to print (from 1)."),
+const QCommandLineOption kSite(
+    {QStringLiteral("site")}, QStringLiteral("The share-search site for this run (http or https)."),
+    QStringLiteral("URL"));
+const QCommandLineOption kProxy(
+    {QStringLiteral("proxy")},
+    QStringLiteral("Load every page through this HTTP proxy; without it "
+                   "https_proxy, http_proxy, all_proxy and no_proxy are "
+                   "honoured as curl honours them."),
+    QStringLiteral("HOST:PORT"));
+const QCommandLineOption kSearch(
+    {QStringLiteral("search")},
+    QStringLiteral("Print the results for a keyword instead of opening "
+                   "the window: the count, then title, detail page and "
+                   "member page of each row."),
+    QStringLiteral("KEYWORD"));
+const QCommandLineOption kPage({QStringLiteral("page")},
+                               QStringLiteral("The result page to print (from 1)."),
                                QStringLiteral("N"), QStringLiteral("1"));
-const QCommandLineOption kFormat({QStringLiteral("format")},
-                                 QStringLiteral("How results are printed: tsv (tab-separated lines) or json."),
-                                 QStringLiteral("tsv|json"), QStringLiteral("tsv"));
+const QCommandLineOption kFormat(
+    {QStringLiteral("format")},
+    QStringLiteral("How results are printed: tsv (tab-separated lines) or json."),
+    QStringLiteral("tsv|json"), QStringLiteral("tsv"));
 const QCommandLineOption kShare({QStringLiteral("share")},
                                 QStringLiteral("Print the share link on a detail page instead of "
                                                "opening the window."),
@@ -81,15 +85,22 @@ Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool 
         return {{}, option + QStringLiteral(" is not a valid address: ") + Quoted(given)};
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return {{}, option + QStringLiteral(" needs an http:// or https:// address, not ") + Quoted(given)};
+        return {
+            {},
+            option + QStringLiteral(" needs an http:// or https:// address, not ") + Quoted(given)};
     }
-    if (url.host().isEmpty()) return {{}, option + QStringLiteral(" has no host in ") + Quoted(given)};
+    if (url.host().isEmpty())
+        return {{}, option + QStringLiteral(" has no host in ") + Quoted(given)};
     if (isRoot && (url.hasQuery() || url.hasFragment())) {
-        return {{}, option + QStringLiteral(" must be the site's root, without '?' or '#': ") + Quoted(given)};
+        return {{},
+                option + QStringLiteral(" must be the site's root, without '?' or '#': ") +
+                    Quoted(given)};
     }
     const Text text = ToText(given);
     if (ToQString(text) != given) {
-        return {{}, option + QStringLiteral(" has characters code page 936 cannot hold: ") + Quoted(given)};
+        return {
+            {},
+            option + QStringLiteral(" has characters code page 936 cannot hold: ") + Quoted(given)};
     }
     // Every page's address is the root followed by a relative link.
     return {isRoot && !text.ends_with('/') ? text + "/" : text, {}};
@@ -98,10 +109,12 @@ Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool 
 // "host:port": a host (a bracketed IPv6 address too) and a port from 1 to 65535.
 Checked<Text> CheckProxy(const QString& given) {
     const std::optional<Text> address = ProxyAddressOf(ToText(given));
-    const QString problem = QStringLiteral("--proxy needs HOST:PORT of an HTTP proxy, not ") + Quoted(given);
+    const QString problem =
+        QStringLiteral("--proxy needs HOST:PORT of an HTTP proxy, not ") + Quoted(given);
     if (!address) return {{}, problem};
     const std::size_t colon = address->rfind(':');
-    if (colon == Text::npos || colon == 0 || address->find_first_of(" /?#") != Text::npos) return {{}, problem};
+    if (colon == Text::npos || colon == 0 || address->find_first_of(" /?#") != Text::npos)
+        return {{}, problem};
     bool ok = false;
     const int port = QString::fromLatin1(address->substr(colon + 1)).toInt(&ok);
     // "::1" alone is an IPv6 address without a port; with one it is "[::1]:3128".
@@ -112,7 +125,8 @@ Checked<Text> CheckProxy(const QString& given) {
 // A proxy variable naming a scheme other than http would be sent nowhere
 // useful; better to say so than to go around it.
 QString CheckProxyEnvironment(const ProxyEnvironment& environment) {
-    for (const auto* variable : {&environment.httpProxy, &environment.httpsProxy, &environment.allProxy}) {
+    for (const auto* variable :
+         {&environment.httpProxy, &environment.httpsProxy, &environment.allProxy}) {
         if (*variable && !ProxyAddressOf(**variable)) {
             return QStringLiteral("the proxy environment names ") + Quoted(ToQString(**variable)) +
                    QStringLiteral(", but only http:// proxies can be used; give --proxy HOST:PORT");
@@ -134,7 +148,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
                              const ProxyEnvironment& environment) {
     QCommandLineParser parser;
     AddOptions(parser);
-    if (!parser.parse(arguments)) return Refuse(parser.errorText() + QStringLiteral(" See trevolin --help."));
+    if (!parser.parse(arguments))
+        return Refuse(parser.errorText() + QStringLiteral(" See trevolin --help."));
 
     CommandLine line;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
@@ -148,13 +163,15 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
         return line;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return Refuse(QStringLiteral("unexpected argument ") + Quoted(parser.positionalArguments().constFirst()) +
+        return Refuse(QStringLiteral("unexpected argument ") +
+                      Quoted(parser.positionalArguments().constFirst()) +
                       QStringLiteral(". See trevolin --help."));
     }
 
     line.siteRoot = defaultSite;
     if (parser.isSet(kSite)) {
-        const Checked<Text> site = CheckWebAddress(parser.value(kSite), QStringLiteral("--site"), true);
+        const Checked<Text> site =
+            CheckWebAddress(parser.value(kSite), QStringLiteral("--site"), true);
         if (!site.problem.isEmpty()) return Refuse(site.problem);
         line.siteRoot = site.value;
     }
@@ -163,14 +180,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
         if (!proxy.problem.isEmpty()) return Refuse(proxy.problem);
         line.proxy.fixed = proxy.value;
     } else {
-        if (const QString problem = CheckProxyEnvironment(environment); !problem.isEmpty()) return Refuse(problem);
+        if (const QString problem = CheckProxyEnvironment(environment); !problem.isEmpty())
+            return Refuse(problem);
         line.proxy.fromEnvironment = true;
         line.proxy.environment = environment;
     }
 
     const bool search = parser.isSet(kSearch);
     const bool share = parser.isSet(kShare);
-    if (search && share) return Refuse(QStringLiteral("--search and --share cannot be given together"));
+    if (search && share)
+        return Refuse(QStringLiteral("--search and --share cannot be given together"));
     if (!search && (parser.isSet(kPage) || parser.isSet(kFormat))) {
         return Refuse(QStringLiteral("--page and --format only go with --search"));
     }
@@ -196,7 +215,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
     }
     if (share) {
         line.mode = RunMode::Share;
-        const Checked<Text> detail = CheckWebAddress(parser.value(kShare), QStringLiteral("--share"), false);
+        const Checked<Text> detail =
+            CheckWebAddress(parser.value(kShare), QStringLiteral("--share"), false);
         if (!detail.problem.isEmpty()) return Refuse(detail.problem);
         line.detailUrl = detail.value;
     }

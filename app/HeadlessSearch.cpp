@@ -24,13 +24,15 @@ struct PrintedRow {
 };
 
 PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot) {
-    return {ToQString(row.title), ToQString(siteRoot + row.detailLink), ToQString(siteRoot + row.memberLink)};
+    return {ToQString(row.title), ToQString(siteRoot + row.detailLink),
+            ToQString(siteRoot + row.memberLink)};
 }
 
 // A tab or line break inside a cell would split the row; a blank stands in.
 QString TsvCell(QString cell) {
     for (QChar& c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
     }
     return cell;
 }
@@ -71,7 +73,9 @@ HeadlessResult Search(const CommandLine& line) {
     rows.reserve(page.rows.size());
     for (const ResultRow& row : page.rows) rows.push_back(ToPrintedRow(row, line.siteRoot));
     const Text count = ResultCount(page.countText);
-    return {0, line.format == OutputFormat::Json ? Json(count, request.page, rows) : Tsv(count, rows), {}};
+    return {0,
+            line.format == OutputFormat::Json ? Json(count, request.page, rows) : Tsv(count, rows),
+            {}};
 }
 
 HeadlessResult Share(const CommandLine& line) {

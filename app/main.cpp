@@ -39,25 +39,26 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
 int main(int argc, char** argv) {
     using trevolin::RunMode;
     // Everything but the window runs before, and without, a display.
-    const trevolin::CommandLine line = trevolin::ParseCommandLine(
-        trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot, trevolin::ProxyEnvironment::Read());
+    const trevolin::CommandLine line =
+        trevolin::ParseCommandLine(trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
+                                   trevolin::ProxyEnvironment::Read());
     switch (line.mode) {
-    case RunMode::Help:
-    case RunMode::Version:
-        std::fputs(line.message.toStdString().c_str(), stdout);
-        return 0;
-    case RunMode::Refused:
-        std::fprintf(stderr, "%s\n", line.message.toStdString().c_str());
-        return trevolin::kExitBadCommandLine;
-    case RunMode::Search:
-    case RunMode::Share: {
-        const trevolin::HeadlessResult result = trevolin::RunHeadless(line);
-        std::fputs(result.out.c_str(), stdout);
-        std::fputs(result.err.c_str(), stderr);
-        return result.exitCode;
-    }
-    case RunMode::Window:
-        break;
+        case RunMode::Help:
+        case RunMode::Version:
+            std::fputs(line.message.toStdString().c_str(), stdout);
+            return 0;
+        case RunMode::Refused:
+            std::fprintf(stderr, "%s\n", line.message.toStdString().c_str());
+            return trevolin::kExitBadCommandLine;
+        case RunMode::Search:
+        case RunMode::Share: {
+            const trevolin::HeadlessResult result = trevolin::RunHeadless(line);
+            std::fputs(result.out.c_str(), stdout);
+            std::fputs(result.err.c_str(), stderr);
+            return result.exitCode;
+        }
+        case RunMode::Window:
+            break;
     }
     return RunWindow(argc, argv, line);
 }

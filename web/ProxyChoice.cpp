@@ -51,14 +51,17 @@ std::optional<SchemeAndHost> SchemeAndHostOf(const Text& url) {
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, origin.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    SchemeAndHost parts{GetPart(handle.get(), CURLUPART_SCHEME), GetPart(handle.get(), CURLUPART_HOST)};
+    SchemeAndHost parts{GetPart(handle.get(), CURLUPART_SCHEME),
+                        GetPart(handle.get(), CURLUPART_HOST)};
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
         parts.host = parts.host.substr(1, parts.host.size() - 2);
     }
     return parts;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return CompareText(a, b, false) == 0; }
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return CompareText(a, b, false) == 0;
+}
 
 // An IPv4 or IPv6 address as bytes; empty when `text` is neither.
 std::string AddressBytes(const Text& text) {
@@ -81,7 +84,8 @@ bool AddressMatches(const std::string& hostAddress, const Text& entry) {
     std::size_t bits = entryAddress.size() * 8;
     if (slash != Text::npos) {
         const Text count = entry.substr(slash + 1);
-        if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != Text::npos) {
+        if (count.empty() || count.size() > 3 ||
+            count.find_first_not_of("0123456789") != Text::npos) {
             return false;
         }
         bits = 0;
@@ -114,7 +118,8 @@ bool NameMatches(const Text& name, Text domain) {
 }
 
 // The proxy variable curl would read for a URL of this scheme.
-const std::optional<Text>& VariableFor(const ProxyEnvironment& environment, const std::string& scheme) {
+const std::optional<Text>& VariableFor(const ProxyEnvironment& environment,
+                                       const std::string& scheme) {
     static const std::optional<Text> none;
     const std::optional<Text>& specific = scheme == "https"  ? environment.httpsProxy
                                           : scheme == "http" ? environment.httpProxy
@@ -126,7 +131,8 @@ const std::optional<Text>& VariableFor(const ProxyEnvironment& environment, cons
 
 ProxyEnvironment ProxyEnvironment::Read() {
     return ProxyEnvironment{Variable("http_proxy"), EitherCase("https_proxy", "HTTPS_PROXY"),
-                            EitherCase("all_proxy", "ALL_PROXY"), EitherCase("no_proxy", "NO_PROXY")};
+                            EitherCase("all_proxy", "ALL_PROXY"),
+                            EitherCase("no_proxy", "NO_PROXY")};
 }
 
 bool NoProxyMatches(const Text& noProxy, const Text& host) {
@@ -139,7 +145,8 @@ bool NoProxyMatches(const Text& noProxy, const Text& host) {
         pos = end + 1;
         if (entry.empty()) continue;
         if (entry == "*") return true;
-        if (address.empty() ? NameMatches(name, entry) : AddressMatches(address, entry)) return true;
+        if (address.empty() ? NameMatches(name, entry) : AddressMatches(address, entry))
+            return true;
     }
     return false;
 }
@@ -148,7 +155,8 @@ std::optional<Text> ProxyAddressOf(const Text& value) {
     Text address = value;
     const std::size_t schemeEnd = address.find("://");
     if (schemeEnd != Text::npos) {
-        if (!EqualsIgnoringCase(std::string_view(address).substr(0, schemeEnd), "http")) return std::nullopt;
+        if (!EqualsIgnoringCase(std::string_view(address).substr(0, schemeEnd), "http"))
+            return std::nullopt;
         address.erase(0, schemeEnd + 3);
     }
     while (!address.empty() && address.back() == '/') address.pop_back();

@@ -16,15 +16,18 @@ struct ClientRun {
     QString err;
 
     [[nodiscard]] QString FirstErrLine() const { return err.section(QLatin1Char('\n'), 0, 0); }
-    [[nodiscard]] QStringList OutLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    [[nodiscard]] QStringList OutLines() const {
+        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 };
 
 // The caller's environment without a display or a platform plugin choice, so
 // a run that needed a window would fail, and without proxy variables.
 inline QProcessEnvironment HeadlessEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "HTTP_PROXY",
-                             "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "HTTP_PROXY",
+          "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
         environment.remove(QString::fromLatin1(name));
     }
     return environment;
@@ -34,7 +37,8 @@ inline QProcessEnvironment HeadlessEnvironment() {
 inline ClientRun RunClient(const QStringList& arguments, const QStringList& variables = {}) {
     QProcessEnvironment environment = HeadlessEnvironment();
     for (const QString& variable : variables) {
-        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
     }
     QProcess process;
     process.setProcessEnvironment(environment);

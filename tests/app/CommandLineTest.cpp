@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(trevolin::RunMode)
 class CommandLineTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void refusedRuns_data();
     void refusedRuns();
     void helpAndVersionNeedNoDisplay();
@@ -29,27 +29,33 @@ void CommandLineTest::refusedRuns_data() {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("firstErrLine");
 
-    const auto row = [](const char* name, QStringList arguments, QString line, QStringList environment = {}) {
+    const auto row = [](const char* name, QStringList arguments, QString line,
+                        QStringList environment = {}) {
         QTest::newRow(name) << arguments << environment << line;
     };
     row("no scheme", {"--site", "example.com"},
         "trevolin: --site needs an http:// or https:// address, not 'example.com'");
     row("ftp", {"--site", "ftp://example.com/"},
         "trevolin: --site needs an http:// or https:// address, not 'ftp://example.com/'");
-    row("no host", {"--site", "http:///search/"}, "trevolin: --site has no host in 'http:///search/'");
+    row("no host", {"--site", "http:///search/"},
+        "trevolin: --site has no host in 'http:///search/'");
     row("blank in URL", {"--site", "http://exa mple.com/"},
         "trevolin: --site is not a valid address: 'http://exa mple.com/'");
     row("query on the root", {"--site", "http://example.com/?a=1"},
         "trevolin: --site must be the site's root, without '?' or '#': 'http://example.com/?a=1'");
-    row("missing argument", {"--site"}, "trevolin: Missing value after '--site'. See trevolin --help.");
+    row("missing argument", {"--site"},
+        "trevolin: Missing value after '--site'. See trevolin --help.");
     row("unknown option", {"--colour"}, "trevolin: Unknown option 'colour'. See trevolin --help.");
-    row("stray argument", {"keyword"}, "trevolin: unexpected argument 'keyword'. See trevolin --help.");
+    row("stray argument", {"keyword"},
+        "trevolin: unexpected argument 'keyword'. See trevolin --help.");
     row("page 0", {"--search", "abc", "--page", "0"},
         "trevolin: --page needs a whole number of 1 or more, not '0'");
     row("page not a number", {"--search", "abc", "--page", "two"},
         "trevolin: --page needs a whole number of 1 or more, not 'two'");
-    row("page without search", {"--page", "2"}, "trevolin: --page and --format only go with --search");
-    row("unknown format", {"--search", "abc", "--format", "xml"}, "trevolin: --format is tsv or json, not 'xml'");
+    row("page without search", {"--page", "2"},
+        "trevolin: --page and --format only go with --search");
+    row("unknown format", {"--search", "abc", "--format", "xml"},
+        "trevolin: --format is tsv or json, not 'xml'");
     row("search and share", {"--search", "abc", "--share", "http://example.com/file/1.html"},
         "trevolin: --search and --share cannot be given together");
     row("share not on the web", {"--share", "file:///etc/passwd"},
@@ -63,7 +69,8 @@ void CommandLineTest::refusedRuns_data() {
     row("proxy of another kind", {"--proxy", "socks5://proxy.example:1080"},
         "trevolin: --proxy needs HOST:PORT of an HTTP proxy, not 'socks5://proxy.example:1080'");
     row("socks proxy in the environment", {},
-        "trevolin: the proxy environment names 'socks5://proxy.example:1080', but only http:// proxies can "
+        "trevolin: the proxy environment names 'socks5://proxy.example:1080', but only http:// "
+        "proxies can "
         "be used; give --proxy HOST:PORT",
         {"all_proxy=socks5://proxy.example:1080"});
 }
@@ -87,8 +94,9 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options]"));
-    for (const char* option : {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>",
-                               "--format <tsv|json>", "--share <DETAIL_URL>", "--version"}) {
+    for (const char* option :
+         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>",
+          "--format <tsv|json>", "--share <DETAIL_URL>", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
     }
 
@@ -111,19 +119,23 @@ void CommandLineTest::parsedValues_data() {
     QTest::addColumn<bool>("fromEnvironment");
 
     const QString builtIn = Q("http://127.0.0.1:8930/");
-    QTest::newRow("nothing") << QStringList{"trevolin"} << RunMode::Window << builtIn << QString() << true;
-    QTest::newRow("closing slash added") << QStringList{"trevolin", "--site", "https://example.com"}
-                                         << RunMode::Window << Q("https://example.com/") << QString() << true;
+    QTest::newRow("nothing") << QStringList{"trevolin"} << RunMode::Window << builtIn << QString()
+                             << true;
+    QTest::newRow("closing slash added")
+        << QStringList{"trevolin", "--site", "https://example.com"} << RunMode::Window
+        << Q("https://example.com/") << QString() << true;
     QTest::newRow("path kept, slash added")
         << QStringList{"trevolin", "--site", "HTTP://example.com:8080/mirror"} << RunMode::Window
         << Q("HTTP://example.com:8080/mirror/") << QString() << true;
-    QTest::newRow("slash not doubled") << QStringList{"trevolin", "--site", "http://example.com/a/"}
-                                       << RunMode::Window << Q("http://example.com/a/") << QString() << true;
-    QTest::newRow("proxy given") << QStringList{"trevolin", "--proxy", "10.0.0.1:3128"} << RunMode::Window
-                                 << builtIn << Q("10.0.0.1:3128") << false;
-    QTest::newRow("proxy as URL") << QStringList{"trevolin", "--proxy", "http://[::1]:3128/"} << RunMode::Window
-                                  << builtIn << Q("[::1]:3128") << false;
-    QTest::newRow("search") << QStringList{"trevolin", "--search", "C语言", "--site", "http://a.example"}
+    QTest::newRow("slash not doubled")
+        << QStringList{"trevolin", "--site", "http://example.com/a/"} << RunMode::Window
+        << Q("http://example.com/a/") << QString() << true;
+    QTest::newRow("proxy given") << QStringList{"trevolin", "--proxy", "10.0.0.1:3128"}
+                                 << RunMode::Window << builtIn << Q("10.0.0.1:3128") << false;
+    QTest::newRow("proxy as URL") << QStringList{"trevolin", "--proxy", "http://[::1]:3128/"}
+                                  << RunMode::Window << builtIn << Q("[::1]:3128") << false;
+    QTest::newRow("search") << QStringList{"trevolin", "--search", "C语言", "--site",
+                                           "http://a.example"}
                             << RunMode::Search << Q("http://a.example/") << QString() << true;
     QTest::newRow("share") << QStringList{"trevolin", "--share", "http://a.example/file/1.html"}
                            << RunMode::Share << builtIn << QString() << true;

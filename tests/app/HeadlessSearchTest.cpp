@@ -37,7 +37,8 @@ ListedPage ListInWindow(const std::string& root, const QString& keyword, int pag
     const QString pageLabel = Q("当前资源页码为：【%1】").arg(page);
     ListedPage listed;
     listed.loaded = QTest::qWaitFor([&] {
-        return ui.PageLabel()->text() == pageLabel && ui.window->cursor().shape() == Qt::ArrowCursor;
+        return ui.PageLabel()->text() == pageLabel &&
+               ui.window->cursor().shape() == Qt::ArrowCursor;
     });
     listed.countLabel = ui.CountLabel()->text();
     for (int row = 0; row < ui.Results()->rowCount(); ++row) {
@@ -63,7 +64,7 @@ Script Answer(const std::string& response) { return Script{Step::Send(response)}
 class HeadlessSearchTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void rowsAreTheWindowsRows_data();
     void rowsAreTheWindowsRows();
     void shareLinkIsTheOneTheWindowOpens();
@@ -98,8 +99,9 @@ void HeadlessSearchTest::rowsAreTheWindowsRows() {
     QCOMPARE(lines.size() - 1, listed.rows.size());
     for (int i = 0; i < listed.rows.size(); ++i) {
         const QStringList& cells = listed.rows[i];
-        QCOMPARE(lines[i + 1].split(QLatin1Char('\t')),
-                 (QStringList{TsvCell(cells[0]), TsvCell(root + cells[1]), TsvCell(root + cells[2])}));
+        QCOMPARE(
+            lines[i + 1].split(QLatin1Char('\t')),
+            (QStringList{TsvCell(cells[0]), TsvCell(root + cells[1]), TsvCell(root + cells[2])}));
     }
 
     const ClientRun json = RunClient(common + QStringList{"--format", "json"});
@@ -107,7 +109,8 @@ void HeadlessSearchTest::rowsAreTheWindowsRows() {
     QJsonParseError error;
     const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(kCountPrefix + QString::number(document[Q("count")].toDouble()) + Q("_个"), listed.countLabel);
+    QCOMPARE(kCountPrefix + QString::number(document[Q("count")].toDouble()) + Q("_个"),
+             listed.countLabel);
     QCOMPARE(document[Q("page")].toInt(), page);
     const QJsonArray rows = document[Q("rows")].toArray();
     QCOMPARE(rows.size(), listed.rows.size());
@@ -153,7 +156,8 @@ void HeadlessSearchTest::shareLinkIsTheOneTheWindowOpens() {
 
 void HeadlessSearchTest::failedLoadSaysWhatTheWindowSays_data() {
     QTest::addColumn<QByteArray>("response");  // empty: the connection is reset
-    QTest::newRow("error status") << QByteArray(HttpResponse(503, "Service Unavailable", "busy").c_str());
+    QTest::newRow("error status") << QByteArray(
+        HttpResponse(503, "Service Unavailable", "busy").c_str());
     QTest::newRow("not found") << QByteArray(HttpResponse(404, "Not Found", "").c_str());
     QTest::newRow("connection reset") << QByteArray();
 }
@@ -171,8 +175,8 @@ void HeadlessSearchTest::failedLoadSaysWhatTheWindowSays() {
     const QString reason = ui.CountLabel()->text().mid(kFailurePrefix.size());
 
     for (const char* format : {"tsv", "json"}) {
-        const ClientRun run = RunClient({"--site", QString::fromStdString(server.Url("/")), "--search",
-                                         "abc", "--format", format});
+        const ClientRun run = RunClient({"--site", QString::fromStdString(server.Url("/")),
+                                         "--search", "abc", "--format", format});
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err, Q("trevolin: ") + reason + QLatin1Char('\n'));

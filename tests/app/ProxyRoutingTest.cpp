@@ -14,7 +14,7 @@ namespace {
 // A forward proxy on loopback that records each request and answers it as the
 // site would, so a run through it succeeds.
 class RecordingProxy {
-public:
+  public:
     explicit RecordingProxy(std::string siteRoot)
         : siteRoot_(std::move(siteRoot)), server_([this](const RecordedRequest& request) {
               const std::string path = request.target.rfind(siteRoot_, 0) == 0
@@ -24,14 +24,16 @@ public:
           }) {}
 
     [[nodiscard]] bool ok() const { return server_.ok(); }
-    [[nodiscard]] QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(server_.port()); }
+    [[nodiscard]] QString Address() const {
+        return QStringLiteral("127.0.0.1:%1").arg(server_.port());
+    }
     [[nodiscard]] std::vector<std::string> Targets() const {
         std::vector<std::string> targets;
         for (const RecordedRequest& request : server_.Requests()) targets.push_back(request.target);
         return targets;
     }
 
-private:
+  private:
     std::string siteRoot_;
     LoopbackServer server_;
 };
@@ -45,7 +47,7 @@ Q_DECLARE_METATYPE(Route)
 class ProxyRoutingTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void searchGoesTheChosenWay_data();
     void searchGoesTheChosenWay();
     void everyWindowLoadUsesTheProxy();
@@ -59,17 +61,20 @@ void ProxyRoutingTest::searchGoesTheChosenWay_data() {
 
     QTest::newRow("http_proxy") << QStringList{"http_proxy=http://{A}/"} << false << Route::ProxyA;
     QTest::newRow("all_proxy") << QStringList{"ALL_PROXY={A}"} << false << Route::ProxyA;
-    QTest::newRow("http_proxy over all_proxy") << QStringList{"http_proxy={A}", "all_proxy={B}"} << false
-                                               << Route::ProxyA;
-    QTest::newRow("https_proxy is not for http") << QStringList{"https_proxy={A}"} << false << Route::Direct;
-    QTest::newRow("HTTP_PROXY is ignored") << QStringList{"HTTP_PROXY={A}"} << false << Route::Direct;
-    QTest::newRow("no_proxy names the host") << QStringList{"http_proxy={A}", "no_proxy=localhost,127.0.0.1"}
-                                             << false << Route::Direct;
-    QTest::newRow("NO_PROXY block") << QStringList{"http_proxy={A}", "NO_PROXY=127.0.0.0/8"} << false
-                                    << Route::Direct;
-    QTest::newRow("no_proxy for another host") << QStringList{"http_proxy={A}", "no_proxy=example.com"} << false
-                                               << Route::ProxyA;
-    QTest::newRow("--proxy wins over the environment") << QStringList{"http_proxy={B}"} << true << Route::ProxyA;
+    QTest::newRow("http_proxy over all_proxy")
+        << QStringList{"http_proxy={A}", "all_proxy={B}"} << false << Route::ProxyA;
+    QTest::newRow("https_proxy is not for http")
+        << QStringList{"https_proxy={A}"} << false << Route::Direct;
+    QTest::newRow("HTTP_PROXY is ignored")
+        << QStringList{"HTTP_PROXY={A}"} << false << Route::Direct;
+    QTest::newRow("no_proxy names the host")
+        << QStringList{"http_proxy={A}", "no_proxy=localhost,127.0.0.1"} << false << Route::Direct;
+    QTest::newRow("NO_PROXY block")
+        << QStringList{"http_proxy={A}", "NO_PROXY=127.0.0.0/8"} << false << Route::Direct;
+    QTest::newRow("no_proxy for another host")
+        << QStringList{"http_proxy={A}", "no_proxy=example.com"} << false << Route::ProxyA;
+    QTest::newRow("--proxy wins over the environment")
+        << QStringList{"http_proxy={B}"} << true << Route::ProxyA;
     QTest::newRow("--proxy ignores no_proxy") << QStringList{"no_proxy=*"} << true << Route::ProxyA;
     QTest::newRow("nothing set") << QStringList{} << false << Route::Direct;
 }
@@ -99,7 +104,8 @@ void ProxyRoutingTest::searchGoesTheChosenWay() {
     const std::vector<std::string> absolute{site.Root() + target.substr(1)};
     QCOMPARE(proxyA.Targets(), route == Route::ProxyA ? absolute : none);
     QCOMPARE(proxyB.Targets(), route == Route::ProxyB ? absolute : none);
-    QCOMPARE(site.RequestedTargets(), route == Route::Direct ? std::vector<std::string>{target} : none);
+    QCOMPARE(site.RequestedTargets(),
+             route == Route::Direct ? std::vector<std::string>{target} : none);
 }
 
 // The result page, the detail page and the member page of a selection all go

@@ -21,13 +21,13 @@ struct NoProxyCase {
 
 const NoProxyCase kNoProxyCases[] = {
     {"example.com", "example.com", true},
-    {"example.com", "www.example.com", true},     // a domain covers its names
-    {"example.com", "notexample.com", false},     // but not a longer name that ends alike
+    {"example.com", "www.example.com", true},  // a domain covers its names
+    {"example.com", "notexample.com", false},  // but not a longer name that ends alike
     {"example.com", "example.com.org", false},
-    {".example.com", "www.example.com", true},    // a leading dot changes nothing
+    {".example.com", "www.example.com", true},  // a leading dot changes nothing
     {".example.com", "example.com", true},
-    {"EXAMPLE.com", "www.Example.COM", true},     // names in any case
-    {"example.com", "example.com.", true},        // a closing dot on the host
+    {"EXAMPLE.com", "www.Example.COM", true},  // names in any case
+    {"example.com", "example.com.", true},     // a closing dot on the host
     {"*", "anything.test", true},
     {"*", "10.1.2.3", true},
     {"*.example.com", "www.example.com", false},  // "*" is only a wildcard alone
@@ -35,27 +35,28 @@ const NoProxyCase kNoProxyCases[] = {
     {"a.test, b.test ,example.com", "example.com", true},  // commas and blanks separate
     {"a.test b.test", "b.test", true},
     {"a.test,,", "example.com", false},
-    {"localhost:8080", "localhost", false},       // an entry is a name, never a name and port
+    {"localhost:8080", "localhost", false},  // an entry is a name, never a name and port
     {"127.0.0.1", "127.0.0.1", true},
     {"127.0.0.1", "127.0.0.10", false},
-    {"0.0.1", "127.0.0.1", false},                // addresses are never matched as domains
+    {"0.0.1", "127.0.0.1", false},  // addresses are never matched as domains
     {"127.0.0.0/8", "127.9.9.9", true},
     {"127.0.0.0/8", "128.0.0.1", false},
     {"192.168.1.0/24", "192.168.1.77", true},
     {"192.168.1.0/24", "192.168.2.1", false},
-    {"10.0.0.0/33", "10.0.0.1", false},           // more bits than the address has
+    {"10.0.0.0/33", "10.0.0.1", false},  // more bits than the address has
     {"::1", "::1", true},
     {"::1", "127.0.0.1", false},
     {"fd00::/8", "fd12:3456::1", true},
     {"fd00::/8", "fe80::1", false},
-    {"localhost", "127.0.0.1", false},            // a name never matches an address
+    {"localhost", "127.0.0.1", false},  // a name never matches an address
 };
 
 class NoProxyTest : public ::testing::TestWithParam<NoProxyCase> {};
 
 TEST_P(NoProxyTest, MatchesAsCurlDoes) {
     const NoProxyCase& c = GetParam();
-    EXPECT_EQ(NoProxyMatches(c.noProxy, c.host), c.exempt) << "no_proxy=" << c.noProxy << " host=" << c.host;
+    EXPECT_EQ(NoProxyMatches(c.noProxy, c.host), c.exempt)
+        << "no_proxy=" << c.noProxy << " host=" << c.host;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoProxyTest, ::testing::ValuesIn(kNoProxyCases));
@@ -83,25 +84,28 @@ std::vector<ProxyForCase> ProxyForCases() {
         {"HttpReadsHttpProxy", FromEnvironment(kAll), "http://example.com/x?y", "web:3128"},
         {"HttpsReadsHttpsProxy", FromEnvironment(kAll), "https://example.com/", "secure:3129"},
         {"SchemeInAnyCase", FromEnvironment(kAll), "HTTPS://example.com/", "secure:3129"},
-        {"AllProxyWhenNoneForTheScheme", FromEnvironment({.allProxy = "every:8080"}), "https://example.com/",
-         "every:8080"},
+        {"AllProxyWhenNoneForTheScheme", FromEnvironment({.allProxy = "every:8080"}),
+         "https://example.com/", "every:8080"},
         {"SetButEmptyStopsTheSearch", FromEnvironment({.httpProxy = "", .allProxy = "every:8080"}),
          "http://example.com/", ""},
-        {"NoProxyExemptsTheHost", FromEnvironment({.httpProxy = "web:3128", .noProxy = "example.com"}),
+        {"NoProxyExemptsTheHost",
+         FromEnvironment({.httpProxy = "web:3128", .noProxy = "example.com"}),
          "http://www.example.com:8080/page", ""},
-        {"NoProxyForAnotherHost", FromEnvironment({.httpProxy = "web:3128", .noProxy = "example.org"}),
+        {"NoProxyForAnotherHost",
+         FromEnvironment({.httpProxy = "web:3128", .noProxy = "example.org"}),
          "http://www.example.com/", "web:3128"},
         {"NoProxyForAnIpv6Host", FromEnvironment({.httpProxy = "web:3128", .noProxy = "::1"}),
          "http://[::1]:8930/", ""},
         {"CredentialsStay", FromEnvironment({.httpsProxy = "HTTP://user:pw@secure:3129"}),
          "https://example.com/", "user:pw@secure:3129"},
-        {"OtherSchemeFailsAtTheProxy", FromEnvironment({.allProxy = "socks5://sock:1080"}), "http://example.com/",
-         "socks5://sock:1080"},
-        {"FixedWinsOverEnvironment", ProxyChoice{"given:9000", true, kAll}, "https://example.com/", "given:9000"},
-        {"FixedIgnoresNoProxy", ProxyChoice{"given:9000", true, {.noProxy = "*"}}, "http://example.com/",
+        {"OtherSchemeFailsAtTheProxy", FromEnvironment({.allProxy = "socks5://sock:1080"}),
+         "http://example.com/", "socks5://sock:1080"},
+        {"FixedWinsOverEnvironment", ProxyChoice{"given:9000", true, kAll}, "https://example.com/",
          "given:9000"},
-        {"PathBytesDoNotMatter", FromEnvironment(kAll), "http://example.com/\xC3\xFB \xB3\xC6?a=\xB4\xF3",
-         "web:3128"},
+        {"FixedIgnoresNoProxy", ProxyChoice{"given:9000", true, {.noProxy = "*"}},
+         "http://example.com/", "given:9000"},
+        {"PathBytesDoNotMatter", FromEnvironment(kAll),
+         "http://example.com/\xC3\xFB \xB3\xC6?a=\xB4\xF3", "web:3128"},
     };
 }
 
