@@ -75,6 +75,8 @@ struct Checked {
     QString problem;
 };
 
+Checked<Text> Problem(QString why) { return {{}, std::move(why)}; }
+
 QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
 // An absolute http or https address with a host, as `option` needs it.
@@ -82,25 +84,23 @@ Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool 
     const QUrl url(given, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || given.contains(QLatin1Char(' '))) {
-        return {{}, option + QStringLiteral(" is not a valid address: ") + Quoted(given)};
+        return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return {
-            {},
-            option + QStringLiteral(" needs an http:// or https:// address, not ") + Quoted(given)};
+        return Problem(option + QStringLiteral(" needs an http:// or https:// address, not ") +
+                       Quoted(given));
     }
-    if (url.host().isEmpty())
-        return {{}, option + QStringLiteral(" has no host in ") + Quoted(given)};
+    if (url.host().isEmpty()) {
+        return Problem(option + QStringLiteral(" has no host in ") + Quoted(given));
+    }
     if (isRoot && (url.hasQuery() || url.hasFragment())) {
-        return {{},
-                option + QStringLiteral(" must be the site's root, without '?' or '#': ") +
-                    Quoted(given)};
+        return Problem(option + QStringLiteral(" must be the site's root, without '?' or '#': ") +
+                       Quoted(given));
     }
     const Text text = ToText(given);
     if (ToQString(text) != given) {
-        return {
-            {},
-            option + QStringLiteral(" has characters code page 936 cannot hold: ") + Quoted(given)};
+        return Problem(option + QStringLiteral(" has characters code page 936 cannot hold: ") +
+                       Quoted(given));
     }
     // Every page's address is the root followed by a relative link.
     return {isRoot && !text.ends_with('/') ? text + "/" : text, {}};
@@ -111,14 +111,15 @@ Checked<Text> CheckProxy(const QString& given) {
     const std::optional<Text> address = ProxyAddressOf(ToText(given));
     const QString problem =
         QStringLiteral("--proxy needs HOST:PORT of an HTTP proxy, not ") + Quoted(given);
-    if (!address) return {{}, problem};
+    if (!address) return Problem(problem);
     const std::size_t colon = address->rfind(':');
-    if (colon == Text::npos || colon == 0 || address->find_first_of(" /?#") != Text::npos)
-        return {{}, problem};
+    if (colon == Text::npos || colon == 0 || address->find_first_of(" /?#") != Text::npos) {
+        return Problem(problem);
+    }
     bool ok = false;
     const int port = QString::fromLatin1(address->substr(colon + 1)).toInt(&ok);
     // "::1" alone is an IPv6 address without a port; with one it is "[::1]:3128".
-    if (!ok || port < 1 || port > 65535 || (*address)[colon - 1] == ':') return {{}, problem};
+    if (!ok || port < 1 || port > 65535 || (*address)[colon - 1] == ':') return Problem(problem);
     return {*address, {}};
 }
 
