@@ -155,9 +155,9 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
     const int pageNumber = request.page;
     loads_.Start<LoadedPage>(
         BackgroundLoads::Kind::ResultList,
-        [url](CancelToken& cancel) {
+        [url, proxy = setup_.proxy](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
-            const ResultPage page = LoadResultPage(url, &cancel);
+            const ResultPage page = LoadResultPage(url, &cancel, proxy);
             LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
@@ -194,7 +194,9 @@ void SearchWindow::OpenSelectedResult(int row) {
     loads_.Supersede(BackgroundLoads::Kind::MemberPage);
     loads_.Start<Text>(
         BackgroundLoads::Kind::Activation,
-        [root, detailLink](CancelToken& cancel) { return LoadShareLink(root, detailLink, &cancel); },
+        [root, detailLink, proxy = setup_.proxy](CancelToken& cancel) {
+            return LoadShareLink(root, detailLink, &cancel, proxy);
+        },
         [this, memberLink](Text& link) { ApplyShareLink(link, memberLink); });
 }
 
@@ -210,9 +212,9 @@ void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
     const Text root = setup_.siteRoot;
     loads_.Start<ReportRows>(
         BackgroundLoads::Kind::MemberPage,
-        [root, memberLink](CancelToken& cancel) {
+        [root, memberLink, proxy = setup_.proxy](CancelToken& cancel) {
             ReportRows rows;
-            for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel)) {
+            for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel, proxy)) {
                 rows.push_back({ReportCell(ToQString(share.name)),
                                 ReportCell(ToQString(share.link), share.link)});
             }

@@ -8,6 +8,7 @@
 #include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "text/Text.h"
+#include "web/ProxyChoice.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,7 @@ struct SearchWindowSetup {
     Text groupLink;
     LinkOpener* opener = nullptr;  // outlives the window
     Notifier* notifier = nullptr;  // outlives the window
+    ProxyChoice proxy{};  // direct unless the command line or environment names one
 };
 
 // The window the user works in: keyword, search, result list, paging, clock

@@ -1,13 +1,24 @@
-// The Trevolin client: SearchWindow, and MemberWindow beside it.
+// The Trevolin client: SearchWindow, and MemberWindow beside it; or, with
+// --search or --share, the same loads printed without a window.
 
 #include <QApplication>
 
+#include <cstdio>
+
+#include "app/AppIcon.h"
+#include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/DesktopSeams.h"
+#include "app/HeadlessSearch.h"
 #include "app/SearchWindow.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(trevolin::AppIcon());
+    // Lets the desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.trevolin.Trevolin"));
     // SearchWindow has no task-bar entry, so Qt would not count it as the
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -15,10 +26,39 @@ int main(int argc, char** argv) {
     trevolin::DesktopLinkOpener opener;
     trevolin::MessageBoxNotifier notifier;
     trevolin::SearchWindow window(trevolin::SearchWindowSetup{
-        trevolin::config::kSiteRoot, trevolin::config::kAuthorAccount1,
-        trevolin::config::kAuthorAccount2, trevolin::config::kAuthorGroupLink, &opener, &notifier});
+        line.siteRoot, trevolin::config::kAuthorAccount1, trevolin::config::kAuthorAccount2,
+        trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy});
     QObject::connect(&window, &trevolin::SearchWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     window.show();
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using trevolin::RunMode;
+    // Everything but the window runs before, and without, a display.
+    const trevolin::CommandLine line =
+        trevolin::ParseCommandLine(trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
+                                   trevolin::ProxyEnvironment::Read());
+    switch (line.mode) {
+        case RunMode::Help:
+        case RunMode::Version:
+            std::fputs(line.message.toStdString().c_str(), stdout);
+            return 0;
+        case RunMode::Refused:
+            std::fprintf(stderr, "%s\n", line.message.toStdString().c_str());
+            return trevolin::kExitBadCommandLine;
+        case RunMode::Search:
+        case RunMode::Share: {
+            const trevolin::HeadlessResult result = trevolin::RunHeadless(line);
+            std::fputs(result.out.c_str(), stdout);
+            std::fputs(result.err.c_str(), stderr);
+            return result.exitCode;
+        }
+        case RunMode::Window:
+            break;
+    }
+    return RunWindow(argc, argv, line);
 }

@@ -57,15 +57,18 @@ bool IsWebLink(const Text& link) {
            link[hostStart] != '#';
 }
 
-Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel) {
-    WebAccessArgs args{.Cancel = cancel};
-    return ShareLinkOf(WebAccess(siteRoot + detailLink, args));
+Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel,
+                   const ProxyChoice& proxy) {
+    const Text url = siteRoot + detailLink;
+    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
+    return ShareLinkOf(WebAccess(url, args));
 }
 
 std::vector<MemberShare> LoadMemberShares(const Text& siteRoot, const Text& memberLink,
-                                          CancelToken* cancel) {
-    WebAccessArgs args{.Cancel = cancel};
-    return SharesOf(WebAccess(siteRoot + memberLink, args));
+                                          CancelToken* cancel, const ProxyChoice& proxy) {
+    const Text url = siteRoot + memberLink;
+    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
+    return SharesOf(WebAccess(url, args));
 }
 
 }  // namespace trevolin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/Text.h"
+#include "web/ProxyChoice.h"
 
 namespace trevolin {
 
@@ -33,9 +34,11 @@ struct MemberShare {
 [[nodiscard]] bool IsWebLink(const Text& link);
 
 // Fetches `siteRoot` + the relative link and parses it.
-[[nodiscard]] Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel);
+[[nodiscard]] Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel,
+                                 const ProxyChoice& proxy = {});
 [[nodiscard]] std::vector<MemberShare> LoadMemberShares(const Text& siteRoot,
                                                         const Text& memberLink,
-                                                        CancelToken* cancel);
+                                                        CancelToken* cancel,
+                                                        const ProxyChoice& proxy = {});
 
 }  // namespace trevolin

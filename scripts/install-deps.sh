@@ -12,6 +12,9 @@ packages=(
     clang libclang-rt-14-dev
     xdg-utils
     python3
+    librsvg2-bin
+    desktop-file-utils appstream groff-base
+    dpkg-dev lintian
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then runs the fuzz
 # targets briefly, the concurrency tests under ThreadSanitizer, and every test
-# once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# once more built with AddressSanitizer and UndefinedBehaviorSanitizer; last,
+# builds the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     bash -c 'cd build-asan && ctest --output-on-failure -j "$0"' "$jobs"
+
+echo "== Debian package =="
+scripts/package.sh

@@ -50,8 +50,8 @@ ResultPage ParseResultPage(const Text& pageText, const CancelToken* cancel) {
     return Parse(pageText, nullptr, cancel);
 }
 
-ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
-    WebAccessArgs args{.Cancel = cancel};
+ResultPage LoadResultPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
     Text pageText = WebAccess(url, args);
     if (args.StatusCode < 200 || args.StatusCode > 299) {
         ResultPage failed;
@@ -72,10 +72,12 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel) {
 
 Text LinkText(std::u16string_view link) { return Utf16ToCp936(link); }
 
+Text ResultCount(const Text& countText) { return RealToText(TextToNumber(countText) * 10); }
+
 Text CountLabelText(const Text& countText) {
     static const Text prefix = "当前找到资源数为："_cp;
     static const Text suffix = "_个"_cp;
-    return prefix + RealToText(TextToNumber(countText) * 10) + suffix;
+    return prefix + ResultCount(countText) + suffix;
 }
 
 Text LoadFailureLabelText(const Text& errorText) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/Text.h"
+#include "web/ProxyChoice.h"
 
 namespace trevolin {
 
@@ -39,8 +40,11 @@ struct ResultPage {
 
 // Fetches and parses one result page. A page cut short is not ok, yet keeps
 // the rows of the part that did arrive.
-[[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel);
+[[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel,
+                                        const ProxyChoice& proxy = {});
 
+// "370" for the count text "37": the number of results the site claims.
+[[nodiscard]] Text ResultCount(const Text& countText);
 // "当前找到资源数为：370_个" for the count text "37".
 [[nodiscard]] Text CountLabelText(const Text& countText);
 // What the count label says when a page could not be loaded.

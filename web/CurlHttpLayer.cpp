@@ -180,8 +180,10 @@ public:
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on unless disabled
-        // An empty proxy also keeps the environment's proxy variables out.
+        // An empty proxy also keeps the environment's proxy variables out, and
+        // an empty no-proxy list keeps no_proxy from going around a given one.
         curl_easy_setopt(e, CURLOPT_PROXY, proxy_.c_str());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlHttpLayer::OnBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlHttpLayer::OnHeader);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line: what this run does, against which site, through which
+// proxy. Parsing needs no application object and no display.
+
+#include <QString>
+#include <QStringList>
+
+#include "text/Text.h"
+#include "web/ProxyChoice.h"
+
+namespace trevolin {
+
+enum class RunMode { Window, Help, Version, Search, Share, Refused };
+enum class OutputFormat { Tsv, Json };
+
+// The exit code of a run whose command line was refused.
+inline constexpr int kExitBadCommandLine = 2;
+
+struct CommandLine {
+    RunMode mode = RunMode::Window;
+    QString message;  // Help and Version: what to print; Refused: the one line saying why
+    Text siteRoot;    // ends in "/"
+    ProxyChoice proxy;
+    Text keyword;  // Search
+    int page = 1;  // Search
+    OutputFormat format = OutputFormat::Tsv;
+    Text detailUrl;  // Share
+};
+
+// `arguments` start with the program's name. `defaultSite` is the site root
+// the program was built with; `environment` is read only without --proxy.
+[[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSite,
+                                           const ProxyEnvironment& environment);
+
+// The arguments as the program received them, in the locale's encoding.
+[[nodiscard]] QStringList ArgumentsOf(int argc, char** argv);
+
+}  // namespace trevolin

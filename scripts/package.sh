@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a Release build (hardened with Debian's
+# build flags), then checks it as a user would get it: unpacked into a
+# temporary folder, the packaged `trevolin --version` runs without a display,
+# and lintian finds no errors. The .deb is left in build-pkg/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=build-pkg
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVOLIN_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+rm -f "$dir"/trevolin_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$dir"/trevolin_*.deb)
+echo "Built $deb"
+dpkg-deb --field "$deb" Package Version Depends Recommends
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+echo "Packaged binary, run without a display:"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$unpacked/usr/bin/trevolin" --version
+
+# Errors fail the script; warnings and notes are printed for the record.
+lintian --fail-on error --display-info "$deb"
+echo "lintian: no errors"

@@ -1,0 +1,162 @@
+// The command line: what each run does, the one line a refused run prints,
+// and that nothing of it needs a display.
+
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "ClientProcess.h"
+#include "app/CommandLine.h"
+#include "app/QtText.h"
+
+using namespace trevolin;
+using namespace trevolin::testing;
+
+Q_DECLARE_METATYPE(trevolin::RunMode)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void refusedRuns_data();
+    void refusedRuns();
+    void helpAndVersionNeedNoDisplay();
+    void parsedValues_data();
+    void parsedValues();
+};
+
+void CommandLineTest::refusedRuns_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("firstErrLine");
+
+    const auto row = [](const char* name, QStringList arguments, QString line,
+                        QStringList environment = {}) {
+        QTest::newRow(name) << arguments << environment << line;
+    };
+    row("no scheme", {"--site", "example.com"},
+        "trevolin: --site needs an http:// or https:// address, not 'example.com'");
+    row("ftp", {"--site", "ftp://example.com/"},
+        "trevolin: --site needs an http:// or https:// address, not 'ftp://example.com/'");
+    row("no host", {"--site", "http:///search/"},
+        "trevolin: --site has no host in 'http:///search/'");
+    row("blank in URL", {"--site", "http://exa mple.com/"},
+        "trevolin: --site is not a valid address: 'http://exa mple.com/'");
+    row("query on the root", {"--site", "http://example.com/?a=1"},
+        "trevolin: --site must be the site's root, without '?' or '#': 'http://example.com/?a=1'");
+    row("missing argument", {"--site"},
+        "trevolin: Missing value after '--site'. See trevolin --help.");
+    row("unknown option", {"--colour"}, "trevolin: Unknown option 'colour'. See trevolin --help.");
+    row("stray argument", {"keyword"},
+        "trevolin: unexpected argument 'keyword'. See trevolin --help.");
+    row("page 0", {"--search", "abc", "--page", "0"},
+        "trevolin: --page needs a whole number of 1 or more, not '0'");
+    row("page not a number", {"--search", "abc", "--page", "two"},
+        "trevolin: --page needs a whole number of 1 or more, not 'two'");
+    row("page without search", {"--page", "2"},
+        "trevolin: --page and --format only go with --search");
+    row("unknown format", {"--search", "abc", "--format", "xml"},
+        "trevolin: --format is tsv or json, not 'xml'");
+    row("search and share", {"--search", "abc", "--share", "http://example.com/file/1.html"},
+        "trevolin: --search and --share cannot be given together");
+    row("share not on the web", {"--share", "file:///etc/passwd"},
+        "trevolin: --share needs an http:// or https:// address, not 'file:///etc/passwd'");
+    row("keyword outside code page 936", {"--search", "caf\u00e9 \U0001F600"},
+        "trevolin: the keyword has characters code page 936 cannot hold: 'caf\u00e9 \U0001F600'");
+    row("proxy without port", {"--proxy", "proxy.example"},
+        "trevolin: --proxy needs HOST:PORT of an HTTP proxy, not 'proxy.example'");
+    row("proxy port 0", {"--proxy", "proxy.example:0"},
+        "trevolin: --proxy needs HOST:PORT of an HTTP proxy, not 'proxy.example:0'");
+    row("proxy of another kind", {"--proxy", "socks5://proxy.example:1080"},
+        "trevolin: --proxy needs HOST:PORT of an HTTP proxy, not 'socks5://proxy.example:1080'");
+    row("socks proxy in the environment", {},
+        "trevolin: the proxy environment names 'socks5://proxy.example:1080', but only http:// "
+        "proxies can "
+        "be used; give --proxy HOST:PORT",
+        {"all_proxy=socks5://proxy.example:1080"});
+}
+
+// Each refused run says why in one line, exits 2 and opens no window: there
+// is no display to open one on.
+void CommandLineTest::refusedRuns() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, firstErrLine);
+    const ClientRun run = RunClient(arguments, environment);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.FirstErrLine(), firstErrLine);
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(run.exitCode, kExitBadCommandLine);
+    QVERIFY(run.out.isEmpty());
+}
+
+void CommandLineTest::helpAndVersionNeedNoDisplay() {
+    const ClientRun help = RunClient({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.err.isEmpty());
+    QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options]"));
+    for (const char* option :
+         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>",
+          "--format <tsv|json>", "--share <DETAIL_URL>", "--version"}) {
+        QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
+    }
+
+    const ClientRun version = RunClient({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.err.isEmpty());
+    const QStringList lines = version.OutLines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], Q("trevolin 1.0"));
+    QCOMPARE(lines[1], Q("Qt ") + QString::fromLatin1(qVersion()));
+    QVERIFY(lines[2].startsWith(Q("libcurl ")) && lines[2].contains(QLatin1Char('.')));
+    QVERIFY(lines[3].startsWith(Q("PCRE2 10.")));
+}
+
+void CommandLineTest::parsedValues_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<RunMode>("mode");
+    QTest::addColumn<QString>("siteRoot");
+    QTest::addColumn<QString>("fixedProxy");
+    QTest::addColumn<bool>("fromEnvironment");
+
+    const QString builtIn = Q("http://127.0.0.1:8930/");
+    QTest::newRow("nothing") << QStringList{"trevolin"} << RunMode::Window << builtIn << QString()
+                             << true;
+    QTest::newRow("closing slash added")
+        << QStringList{"trevolin", "--site", "https://example.com"} << RunMode::Window
+        << Q("https://example.com/") << QString() << true;
+    QTest::newRow("path kept, slash added")
+        << QStringList{"trevolin", "--site", "HTTP://example.com:8080/mirror"} << RunMode::Window
+        << Q("HTTP://example.com:8080/mirror/") << QString() << true;
+    QTest::newRow("slash not doubled")
+        << QStringList{"trevolin", "--site", "http://example.com/a/"} << RunMode::Window
+        << Q("http://example.com/a/") << QString() << true;
+    QTest::newRow("proxy given") << QStringList{"trevolin", "--proxy", "10.0.0.1:3128"}
+                                 << RunMode::Window << builtIn << Q("10.0.0.1:3128") << false;
+    QTest::newRow("proxy as URL") << QStringList{"trevolin", "--proxy", "http://[::1]:3128/"}
+                                  << RunMode::Window << builtIn << Q("[::1]:3128") << false;
+    QTest::newRow("search") << QStringList{"trevolin", "--search", "C语言", "--site",
+                                           "http://a.example"}
+                            << RunMode::Search << Q("http://a.example/") << QString() << true;
+    QTest::newRow("share") << QStringList{"trevolin", "--share", "http://a.example/file/1.html"}
+                           << RunMode::Share << builtIn << QString() << true;
+}
+
+// What a run is given: the site root always ends in "/", and the
+// environment is consulted only without --proxy.
+void CommandLineTest::parsedValues() {
+    QFETCH(QStringList, arguments);
+    QFETCH(RunMode, mode);
+    QFETCH(QString, siteRoot);
+    QFETCH(QString, fixedProxy);
+    QFETCH(bool, fromEnvironment);
+    const ProxyEnvironment environment{.httpProxy = "env.example:3128"};
+    const CommandLine line = ParseCommandLine(arguments, "http://127.0.0.1:8930/", environment);
+    QCOMPARE(line.mode, mode);
+    QCOMPARE(ToQString(line.siteRoot), siteRoot);
+    QCOMPARE(ToQString(line.proxy.fixed), fixedProxy);
+    QCOMPARE(line.proxy.fromEnvironment, fromEnvironment);
+    QCOMPARE(line.proxy.environment.httpProxy.has_value(), fromEnvironment);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
