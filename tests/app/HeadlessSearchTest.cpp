@@ -160,6 +160,8 @@ void HeadlessSearchTest::failedLoadSaysWhatTheWindowSays_data() {
         HttpResponse(503, "Service Unavailable", "busy").c_str());
     QTest::newRow("not found") << QByteArray(HttpResponse(404, "Not Found", "").c_str());
     QTest::newRow("connection reset") << QByteArray();
+    QTest::newRow("cut off mid-page") << QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<tr><td>only the start");
 }
 
 // A failed load prints nothing on stdout, the window's reason on stderr, and exits 1.
