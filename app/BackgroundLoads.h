@@ -27,7 +27,7 @@ namespace trevolin {
 
 class BackgroundLoads : public QObject {
 public:
-    enum class Kind { ResultList, Activation, MemberPage };
+    enum class Kind { ResultList, Activation, MemberPage, CopyLink, kCount };
     static constexpr int kMaxThreads = 4;
     // How long closing waits for loads to end after cancelling them.
     static constexpr int kExitGraceMs = 500;
@@ -103,7 +103,7 @@ private:
     void Run(std::shared_ptr<CancelToken> token, std::function<void()> job,
              std::function<void()> done);
 
-    std::array<Slot, 3> slots_;  // window thread only
+    std::array<Slot, static_cast<std::size_t>(Kind::kCount)> slots_;  // window thread only
     std::shared_ptr<Receiver> receiver_;
     std::unique_ptr<QThreadPool> pool_;
 };

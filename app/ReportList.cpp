@@ -202,6 +202,10 @@ void ReportList::OnFocusRested() {
     if (row >= 0 && row != openedRow_) Activate(row);
 }
 
+void ReportList::Open(int row) {
+    if (row >= 0 && row < RowCount()) Activate(row);
+}
+
 void ReportList::Activate(int row) {
     rest_->stop();
     openedRow_ = row;

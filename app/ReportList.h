@@ -87,6 +87,8 @@ public:
     [[nodiscard]] QString Heading(int column) const;
     // The focused row, -1 when none.
     [[nodiscard]] int CurrentRow() const;
+    // Opens the row as Enter would (a context menu's open action).
+    void Open(int row);
 
     // Where a note about the row belongs, in global coordinates: just under
     // the row, or above it when the row is the last one in view.

@@ -1,20 +1,25 @@
 #include "app/SearchWindow.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include "app/Captions.h"
 #include "app/DesktopSeams.h"
+#include "app/LoadLog.h"
 #include "app/MemberWindow.h"
+#include "app/PageFetch.h"
 #include "app/PressableLabel.h"
 #include "app/QtText.h"
 #include "app/ReportList.h"
+#include "app/RowNote.h"
 #include "member/MemberPages.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -33,6 +38,16 @@ QFont BoldFont(int pixelSize) {
     font.setWeight(QFont::Bold);
     return font;
 }
+
+// Why a detail page gave no link to open or copy.
+QString NoLinkNote(bool pageLoaded, const Text& errorText) {
+    return pageLoaded ? QStringLiteral("详情页中没有分享链接")
+                      : QStringLiteral("详情页加载失败：") + ToQString(errorText);
+}
+
+QString NotAWebLinkNote() { return QStringLiteral("链接不是网页地址，未打开"); }
+
+void CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
@@ -102,6 +117,24 @@ void SearchWindow::BuildControls() {
         label->setCursor(Qt::PointingHandCursor);
     }
 
+    note_ = new RowNote(results_);
+    resultMenu_ = new QMenu(this);
+    resultMenu_->setObjectName(QStringLiteral("resultMenu"));
+    const std::pair<const char*, std::function<void(int)>> actions[] = {
+        {"打开分享链接", [this](int row) { results_->Open(row); }},
+        {"复制分享链接", [this](int row) { CopyShareLink(row); }},
+        {"复制详情页地址", [this](int row) { CopyToClipboard(ToQString(DetailPageUrl(row))); }},
+        {"在浏览器中打开详情页", [this](int row) { OpenDetailPage(row); }},
+    };
+    const char* actionNames[] = {"openShareLink", "copyShareLink", "copyDetailPageUrl", "openDetailPage"};
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        QAction* action = resultMenu_->addAction(QString::fromUtf8(actions[i].first));
+        action->setObjectName(QString::fromUtf8(actionNames[i]));
+        connect(action, &QAction::triggered, this, [this, act = actions[i].second] {
+            if (menuRow_ >= 0 && menuRow_ < results_->RowCount()) act(menuRow_);
+        });
+    }
+
     clock_ = new QTimer(this);
     clock_->setObjectName(QStringLiteral("时钟1"));
     clock_->setInterval(1000);
@@ -113,6 +146,7 @@ void SearchWindow::BuildControls() {
     connect(jumpButton_, &QPushButton::clicked, this, &SearchWindow::Jump);
     connect(pageBox_, &QLineEdit::returnPressed, this, &SearchWindow::Jump);
     connect(results_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
+    connect(results_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
     connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
     connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
@@ -157,6 +191,7 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
         [url](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel);
+            if (!cancel.IsCancelled()) LogLoad("result page", url, page.ok, page.errorText);
             LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
@@ -179,6 +214,10 @@ void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
     // Column 0 names what the user is looking for, as the box says now.
     const QString name = ToQString(ResultNameText(ToText(keywordBox_->text())));
     for (ReportRow& row : page.rows) row[0].text = name;
+    ++pageSerial_;
+    shareLinks_.clear();
+    resultMenu_->hide();
+    menuRow_ = -1;
     results_->SetRows(std::move(page.rows));
     paging_.Shown(pageNumber);
     countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
@@ -187,45 +226,95 @@ void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
 }
 
 void SearchWindow::OpenSelectedResult(int row) {
-    const Text detailLink = results_->CellLink(row, 2);
-    const Text memberLink = results_->CellLink(row, 3);
-    const Text root = setup_.siteRoot;
-    // A newer activation replaces everything an older one had still to do.
-    loads_.Supersede(BackgroundLoads::Kind::MemberPage);
-    loads_.Start<Text>(
-        BackgroundLoads::Kind::Activation,
-        [root, detailLink](CancelToken& cancel) { return LoadShareLink(root, detailLink, &cancel); },
-        [this, memberLink](Text& link) { ApplyShareLink(link, memberLink); });
-}
-
-void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
-    // A page decides what the link says; only web addresses go to the desktop.
-    if (IsWebLink(link)) setup_.opener->Open(link);
-    ShowSecondCaption();
-    if (!memberWindow_) {
-        memberWindow_ = new MemberWindow();
-        connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
-        DockMemberWindow();
-    }
-    const Text root = setup_.siteRoot;
+    // The member link is in the row, so the member page loads beside the
+    // detail page instead of after it. A newer selection supersedes both.
+    StartDetailLoad(BackgroundLoads::Kind::Activation, row,
+                    [this](int row, bool samePage, const LoadedLink& link) { ApplyShareLink(row, samePage, link); });
+    const Text memberUrl = setup_.siteRoot + results_->CellLink(row, 3);
     loads_.Start<ReportRows>(
         BackgroundLoads::Kind::MemberPage,
-        [root, memberLink](CancelToken& cancel) {
+        [memberUrl](CancelToken& cancel) {
             ReportRows rows;
-            for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel)) {
+            for (const MemberShare& share : SharesOf(FetchPage("member page", memberUrl, &cancel).body)) {
                 rows.push_back({ReportCell(ToQString(share.name)),
                                 ReportCell(ToQString(share.link), share.link)});
             }
             return rows;
         },
-        [this](ReportRows& shares) {
-            if (!memberWindow_) return;  // closed while its page loaded
-            memberWindow_->ShowShares(std::move(shares));
-            memberWindow_->show();
-            memberWindow_->raise();
-            DockMemberWindow();
-        });
+        [this](ReportRows& shares) { ShowMemberShares(shares); });
 }
+
+void SearchWindow::StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use) {
+    const Text url = DetailPageUrl(row);
+    const unsigned long long serial = pageSerial_;
+    loads_.Start<LoadedLink>(
+        kind,
+        [url](CancelToken& cancel) {
+            const FetchedPage page = FetchPage("detail page", url, &cancel);
+            return LoadedLink{page.ok, page.errorText, ShareLinkOf(page.body)};
+        },
+        [this, row, serial, use = std::move(use)](LoadedLink& link) {
+            const bool samePage = serial == pageSerial_;
+            if (samePage && !link.link.empty()) {
+                shareLinks_[row] = link.link;
+                results_->SetRowTip(row, QStringLiteral("分享链接：") + ToQString(link.link));
+            }
+            use(row, samePage, link);
+        },
+        LoadedLink{false, "713 读取数据失败!"_cp, {}});
+}
+
+void SearchWindow::ApplyShareLink(int row, bool samePage, const LoadedLink& link) {
+    ShowSecondCaption();
+    // A page decides what the link says; only web addresses go to the desktop.
+    if (IsWebLink(link.link)) {
+        setup_.opener->Open(link.link);
+    } else if (samePage) {
+        note_->Show(row, link.link.empty() ? NoLinkNote(link.ok, link.errorText) : NotAWebLinkNote());
+    }
+}
+
+void SearchWindow::ShowMemberShares(ReportRows& shares) {
+    ShowSecondCaption();
+    if (!memberWindow_) {
+        memberWindow_ = new MemberWindow();
+        connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
+    }
+    memberWindow_->ShowShares(std::move(shares));
+    DockMemberWindow();
+    memberWindow_->show();
+    memberWindow_->raise();
+}
+
+void SearchWindow::ShowResultMenu(int row, QPoint at) {
+    menuRow_ = row;
+    resultMenu_->popup(at);
+}
+
+void SearchWindow::CopyShareLink(int row) {
+    if (const auto known = shareLinks_.find(row); known != shareLinks_.end()) {
+        CopyToClipboard(ToQString(known->second));
+        return;
+    }
+    StartDetailLoad(BackgroundLoads::Kind::CopyLink, row, [this](int row, bool samePage, const LoadedLink& link) {
+        if (!link.link.empty()) {
+            CopyToClipboard(ToQString(link.link));
+        } else if (samePage) {
+            note_->Show(row, NoLinkNote(link.ok, link.errorText));
+        }
+    });
+}
+
+void SearchWindow::OpenDetailPage(int row) {
+    const Text url = DetailPageUrl(row);
+    if (IsWebLink(url)) {
+        setup_.opener->Open(url);
+    } else {
+        note_->Show(row, NotAWebLinkNote());
+    }
+}
+
+Text SearchWindow::DetailPageUrl(int row) const { return setup_.siteRoot + results_->CellLink(row, 2); }
 
 void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;

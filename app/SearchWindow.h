@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <unordered_map>
+
 #include "app/BackgroundLoads.h"
 #include "app/FixedWindow.h"
 #include "app/ReportList.h"
@@ -11,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -19,6 +23,7 @@ namespace trevolin {
 class LinkOpener;
 class MemberWindow;
 class Notifier;
+class RowNote;
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
@@ -70,10 +75,26 @@ private:
         ReportRows rows;  // column 0 is filled in when the rows are shown
     };
 
+    // A detail page as the worker leaves it.
+    struct LoadedLink {
+        bool ok = false;
+        Text errorText;
+        Text link;  // the share link on the page; empty when it has none
+    };
+    // What to do with a detail page's link; `samePage` is false when the list
+    // has been refilled since the load started, and `row` is then gone.
+    using LinkUse = std::function<void(int row, bool samePage, const LoadedLink& link)>;
+
     void StartResultLoad(const PageRequest& request);
     void ApplyResultPage(LoadedPage& page, int pageNumber);
     void OpenSelectedResult(int row);
-    void ApplyShareLink(const Text& link, const Text& memberLink);
+    void StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use);
+    void ApplyShareLink(int row, bool samePage, const LoadedLink& link);
+    void ShowMemberShares(ReportRows& shares);
+    void ShowResultMenu(int row, QPoint at);
+    void CopyShareLink(int row);
+    void OpenDetailPage(int row);
+    [[nodiscard]] Text DetailPageUrl(int row) const;
     void DockMemberWindow();
     void ShowSecondCaption();
     void UpdateBusyCursor();
@@ -93,6 +114,12 @@ private:
     QLabel* pageLabel_ = nullptr;
     QPushButton* nextButton_ = nullptr;
     QTimer* clock_ = nullptr;
+    QMenu* resultMenu_ = nullptr;
+    RowNote* note_ = nullptr;
+
+    unsigned long long pageSerial_ = 0;        // counts the pages shown
+    std::unordered_map<int, Text> shareLinks_;  // resolved links of the page shown, by row
+    int menuRow_ = -1;                          // the row the context menu is for
 };
 
 }  // namespace trevolin
