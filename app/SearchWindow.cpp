@@ -277,7 +277,7 @@ void SearchWindow::ApplyShareLink(int row, bool samePage, const LoadedLink& link
 void SearchWindow::ShowMemberShares(ReportRows& shares) {
     ShowSecondCaption();
     if (!memberWindow_) {
-        memberWindow_ = new MemberWindow();
+        memberWindow_ = new MemberWindow(setup_.opener);
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
     }
     memberWindow_->ShowShares(std::move(shares));
