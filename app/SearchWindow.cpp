@@ -13,6 +13,7 @@
 
 #include "app/Captions.h"
 #include "app/DesktopSeams.h"
+#include "app/ElidingLabel.h"
 #include "app/LoadLog.h"
 #include "app/MemberWindow.h"
 #include "app/PageFetch.h"
@@ -95,7 +96,7 @@ void SearchWindow::BuildControls() {
     results_->setFont(BoldFont(12));
 
     clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, 272, 24);
-    countLabel_ = Place(new QLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
+    countLabel_ = Place(new ElidingLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
     Place(new QLabel(QStringLiteral("跳转到第"), group), "标签1", 230, 278, 56, 32);
     pageBox_ = Place(new QLineEdit(group), "页数_编辑框", 302, 276, 40, 32);
     Place(new QLabel(QStringLiteral("页"), group), "标签2", 358, 276, 16, 34);
@@ -192,7 +193,7 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel);
             if (!cancel.IsCancelled()) LogLoad("result page", url, page.ok, page.errorText);
-            LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
+            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 loaded.rows.push_back({ReportCell(),
@@ -206,7 +207,7 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             ApplyResultPage(page, pageNumber);
             UpdateBusyCursor();
         },
-        LoadedPage{false, "713 读取数据失败!"_cp, {}, {}});
+        LoadedPage{false, "713 读取数据失败!"_cp, {}, {}, url});
     UpdateBusyCursor();
 }
 
@@ -222,6 +223,9 @@ void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
     paging_.Shown(pageNumber);
     countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
                                            : LoadFailureLabelText(page.errorText)));
+    // A long failure text is cut short in the label; the tooltip has it whole.
+    countLabel_->setToolTip(page.ok ? countLabel_->text()
+                                    : countLabel_->text() + QLatin1Char('\n') + ToQString(page.url));
     pageLabel_->setText(ToQString(PageLabelText(pageNumber)));
 }
 

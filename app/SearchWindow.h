@@ -21,6 +21,7 @@ class QTimer;
 namespace trevolin {
 
 class LinkOpener;
+class ElidingLabel;
 class MemberWindow;
 class Notifier;
 class RowNote;
@@ -73,6 +74,7 @@ private:
         Text errorText;
         Text countText;
         ReportRows rows;  // column 0 is filled in when the rows are shown
+        Text url;
     };
 
     // A detail page as the worker leaves it.
@@ -108,7 +110,7 @@ private:
     QPushButton* searchButton_ = nullptr;
     ReportList* results_ = nullptr;
     QLabel* clockLabel_ = nullptr;
-    QLabel* countLabel_ = nullptr;
+    ElidingLabel* countLabel_ = nullptr;
     QLineEdit* pageBox_ = nullptr;
     QPushButton* jumpButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;

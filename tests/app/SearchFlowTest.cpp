@@ -1,9 +1,13 @@
 // Searching and paging against a site on loopback, with the window staying
 // responsive and the newest load winning.
 
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <mutex>
+
+#include "app/ElidingLabel.h"
 
 #include "AppTestSupport.h"
 #include "site/SampleSite.h"
@@ -37,6 +41,31 @@ private:
     LoopbackServer server_;
 };
 
+// Collects what is logged under trevolin.loads while it lives.
+class LoadLogCapture {
+public:
+    LoadLogCapture() { previous_ = qInstallMessageHandler(&LoadLogCapture::Handle); }
+    ~LoadLogCapture() {
+        qInstallMessageHandler(previous_);
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+    static QStringList Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) != QLatin1String("trevolin.loads")) return;
+        std::lock_guard lock(mutex_);
+        lines_ << message;
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_;
+};
+
 }  // namespace
 
 class SearchFlowTest : public QObject {
@@ -50,6 +79,10 @@ private slots:
     void newestSearchWins();
     void siteDownSaysWhatWentWrong();
     void fillingNeverActivatesARow();
+    void longFailureTextIsCutWithTheWholeTextInTheTooltip();
+    void everyCellHasItsWholeTextAsTooltip();
+    void aNewPageStartsAtItsTop();
+    void aFailedLoadWritesOneLogLine();
 };
 
 void SearchFlowTest::searchFillsRowsAndLabels() {
@@ -205,6 +238,101 @@ void SearchFlowTest::fillingNeverActivatesARow() {
     QCOMPARE(activations.count(), 0);
     QVERIFY(ui.opener.opened.empty());
     for (const std::string& target : site.RequestedTargets()) QVERIFY(target.rfind("/search.asp", 0) == 0);
+}
+
+void SearchFlowTest::longFailureTextIsCutWithTheWholeTextInTheTooltip() {
+    LoopbackServer failing([](const RecordedRequest&) {
+        return Script{Step::Send(HttpResponse(500, "Internal Server Error", "oops"))};
+    });
+    WindowUnderTest ui(failing.Url("/"));
+    ui.Click("全网搜索");
+    const QString whole = Q("搜索失败：500 Internal Server Error");
+    QTRY_COMPARE(ui.CountLabel()->text(), whole);
+    auto* label = static_cast<ElidingLabel*>(ui.CountLabel());
+    const QString shown = label->ShownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), whole + Q("\n") + QString::fromStdString(failing.Url("/")) +
+                                   Q("search.asp?wd=C%D3%EF%D1%D4"));
+
+    // A count fits and is shown whole, its tooltip the same text.
+    site::SampleSite site;
+    WindowUnderTest fine(site.Root());
+    fine.Click("全网搜索");
+    QTRY_VERIFY(fine.CountLabel()->text().endsWith(Q("_个")));
+    QCOMPARE(static_cast<ElidingLabel*>(fine.CountLabel())->ShownText(), fine.CountLabel()->text());
+    QCOMPARE(fine.CountLabel()->toolTip(), fine.CountLabel()->text());
+}
+
+void SearchFlowTest::everyCellHasItsWholeTextAsTooltip() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor(Q("一个很长很长的关键词，好让标题放不下"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    bool someCut = false;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QString text = ui.Results()->CellText(row, column);
+            QCOMPARE(ui.Results()->model()->index(row, column).data(Qt::ToolTipRole).toString(), text);
+            someCut |= ui.Results()->fontMetrics().horizontalAdvance(text) > ui.Results()->columnWidth(column);
+        }
+    }
+    QVERIFY(someCut);  // the case the tooltips are for
+}
+
+void SearchFlowTest::aNewPageStartsAtItsTop() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor(Q("abc"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    QScrollBar* bar = ui.Results()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);  // page 1 does not fit, so it can be scrolled
+    ui.Results()->scrollToBottom();
+    QCOMPARE(bar->value(), bar->maximum());
+    const QStringList pages[] = {{Q("next")}, {Q("jump"), Q("3")}};
+    for (const QStringList& click : pages) {
+        ui.Results()->scrollToBottom();
+        const QString before = ui.PageLabel()->text();
+        if (click[0] == Q("next")) {
+            ui.Click("下一页按钮");
+        } else {
+            ui.PageBox()->setText(click[1]);
+            ui.Click("跳转按钮");
+        }
+        QTRY_VERIFY(ui.PageLabel()->text() != before);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(ui.Results()->rowAt(0), 0);
+    }
+}
+
+void SearchFlowTest::aFailedLoadWritesOneLogLine() {
+    std::uint16_t port = 0;
+    {
+        LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
+        port = gone.port();
+    }
+    const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    LoadLogCapture capture;
+    {
+        WindowUnderTest ui(root.toStdString());
+        ui.Click("全网搜索");
+        QTRY_COMPARE(ui.CountLabel()->text(), Q("搜索失败：711 发送请求失败!"));
+    }
+    const QStringList lines = LoadLogCapture::Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(root + Q("search.asp?wd=C%D3%EF%D1%D4")) &&
+                 lines[0].contains(Q("711 发送请求失败!")) && lines[0].contains(Q("result page")),
+             qPrintable(lines[0]));
+
+    // A load that succeeds writes nothing at the default level.
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.Click("全网搜索");
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() > 0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    QCOMPARE(LoadLogCapture::Lines().size(), 1);
 }
 
 QTEST_MAIN(SearchFlowTest)
