@@ -14,6 +14,7 @@
 #include "app/Captions.h"
 #include "app/DesktopSeams.h"
 #include "app/ElidingLabel.h"
+#include "app/KeywordCheck.h"
 #include "app/LoadLog.h"
 #include "app/MemberWindow.h"
 #include "app/PageFetch.h"
@@ -157,13 +158,22 @@ void SearchWindow::ShowSecondCaption() {
     setWindowTitle(ToQString(SecondCaption(setup_.account1, setup_.account2)));
 }
 
+bool SearchWindow::KeywordCanBeSent() {
+    const QString outside = CharactersOutsideCodePage936(keywordBox_->text());
+    if (outside.isEmpty()) return true;
+    setup_.notifier->ShowUnicode(KeywordRefusedMessage(outside).toStdU16String());
+    return false;
+}
+
 void SearchWindow::Search() {
+    if (!KeywordCanBeSent()) return;
     const PageRequest request = paging_.Search(ToText(keywordBox_->text()));
     ShowSecondCaption();
     StartResultLoad(request);
 }
 
 void SearchWindow::NextPage() {
+    if (!KeywordCanBeSent()) return;
     const std::optional<PageRequest> request = paging_.NextPage(ToText(keywordBox_->text()));
     if (!request) {
         setup_.notifier->Show("请先搜索内容，谢谢！"_cp);
@@ -174,6 +184,7 @@ void SearchWindow::NextPage() {
 }
 
 void SearchWindow::Jump() {
+    if (!KeywordCanBeSent()) return;
     const std::optional<PageRequest> request =
         paging_.Jump(ToText(keywordBox_->text()), ToText(pageBox_->text()));
     if (!request) {

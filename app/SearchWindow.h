@@ -99,6 +99,9 @@ private:
     [[nodiscard]] Text DetailPageUrl(int row) const;
     void DockMemberWindow();
     void ShowSecondCaption();
+    // False, after saying which characters, when the keyword box holds any
+    // that code page 936 cannot hold.
+    [[nodiscard]] bool KeywordCanBeSent();
     void UpdateBusyCursor();
 
     SearchWindowSetup setup_;

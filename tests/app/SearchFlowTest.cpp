@@ -76,6 +76,8 @@ private slots:
     void pagingFetchesTheRightPages();
     void quickNextClicksShowTheNextPage();
     void refusedClicksOnlyShowTheirMessage();
+    void keywordTheSiteCannotReceiveIsRefused_data();
+    void keywordTheSiteCannotReceiveIsRefused();
     void newestSearchWins();
     void siteDownSaysWhatWentWrong();
     void fillingNeverActivatesARow();
@@ -184,6 +186,47 @@ void SearchFlowTest::refusedClicksOnlyShowTheirMessage() {
     QVERIFY(site.RequestedTargets().empty());
     QCOMPARE(ui.PageLabel()->text(), QString());
     QCOMPARE(ui.window->windowTitle(), firstCaption);
+}
+
+void SearchFlowTest::keywordTheSiteCannotReceiveIsRefused_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("named");  // "" when the keyword goes out
+    QTest::newRow("Korean, search") << Q("한국어") << "search" << Q("한、국、어");
+    QTest::newRow("Korean, Enter") << Q("한국어") << "enter" << Q("한、국、어");
+    QTest::newRow("Korean, next page") << Q("한국어") << "next" << Q("한、국、어");
+    QTest::newRow("Korean, jump") << Q("한국어") << "jump" << Q("한、국、어");
+    QTest::newRow("emoji beside Chinese") << Q("C语言😀") << "search" << Q("😀");
+    QTest::newRow("each character named once") << Q("a한b한😀😀") << "search" << Q("한、😀");
+    QTest::newRow("Chinese and full-width signs go out") << Q("资源：【C++】") << "search" << QString();
+}
+
+void SearchFlowTest::keywordTheSiteCannotReceiveIsRefused() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, action);
+    QFETCH(QString, named);
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    const QString caption = ui.window->windowTitle();
+    ui.KeywordBox()->setText(keyword);
+    ui.PageBox()->setText(Q("2"));
+    if (action == Q("search")) ui.Click("全网搜索");
+    if (action == Q("enter")) QTest::keyClick(ui.KeywordBox(), Qt::Key_Return);
+    if (action == Q("next")) ui.Click("下一页按钮");
+    if (action == Q("jump")) ui.Click("跳转按钮");
+    if (named.isEmpty()) {
+        QTRY_COMPARE(site.RequestedTargets().size(), 1u);
+        QVERIFY(ui.notifier.shownUnicode.empty());
+        return;
+    }
+    QCOMPARE(ui.notifier.shownUnicode.size(), 1u);
+    QCOMPARE(QString::fromStdU16String(ui.notifier.shownUnicode[0]),
+             Q("搜索内容中有网站无法接收的字符：") + named + Q("，请修改后再搜索"));
+    QVERIFY(ui.notifier.shown.empty());
+    QTest::qWait(200);
+    QVERIFY(site.RequestedTargets().empty());
+    QCOMPARE(ui.window->windowTitle(), caption);
+    QCOMPARE(ui.PageLabel()->text(), QString());
 }
 
 void SearchFlowTest::newestSearchWins() {
