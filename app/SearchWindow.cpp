@@ -15,6 +15,7 @@
 #include "app/DesktopSeams.h"
 #include "app/ElidingLabel.h"
 #include "app/KeywordCheck.h"
+#include "app/LayoutFont.h"
 #include "app/LoadLog.h"
 #include "app/MemberWindow.h"
 #include "app/PageFetch.h"
@@ -96,7 +97,7 @@ void SearchWindow::BuildControls() {
     Place(results_, "超级列表框1", 3, 58, 691, 186);
     results_->setFont(BoldFont(12));
 
-    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, 272, 24);
+    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, kClockLabelWidth, 24);
     countLabel_ = Place(new ElidingLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
     Place(new QLabel(QStringLiteral("跳转到第"), group), "标签1", 230, 278, 56, 32);
     pageBox_ = Place(new QLineEdit(group), "页数_编辑框", 302, 276, 40, 32);

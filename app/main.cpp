@@ -4,10 +4,12 @@
 
 #include "app/Config.h"
 #include "app/DesktopSeams.h"
+#include "app/QtTranslations.h"
 #include "app/SearchWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    trevolin::LoadQtTranslations();
     // SearchWindow has no task-bar entry, so Qt would not count it as the
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -285,11 +285,11 @@ void SearchFlowTest::fillingNeverActivatesARow() {
 
 void SearchFlowTest::longFailureTextIsCutWithTheWholeTextInTheTooltip() {
     LoopbackServer failing([](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(500, "Internal Server Error", "oops"))};
+        return Script{Step::Send(HttpResponse(502, "Bad Gateway: the upstream server did not answer", "oops"))};
     });
     WindowUnderTest ui(failing.Url("/"));
     ui.Click("全网搜索");
-    const QString whole = Q("搜索失败：500 Internal Server Error");
+    const QString whole = Q("搜索失败：502 Bad Gateway: the upstream server did not answer");
     QTRY_COMPARE(ui.CountLabel()->text(), whole);
     auto* label = static_cast<ElidingLabel*>(ui.CountLabel());
     const QString shown = label->ShownText();
