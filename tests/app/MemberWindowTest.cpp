@@ -22,6 +22,7 @@ struct MemberWindowUnderTest {
     MemberWindow window{&opener};
 
     MemberWindowUnderTest() {
+        window.setAttribute(Qt::WA_DeleteOnClose, false);  // it lives on the stack here
         window.ShowShares({{ReportCell(Q("网页链接.zip")), ReportCell(ToQString(kWebLink), kWebLink)},
                            {ReportCell(Q("脚本链接.zip")), ReportCell(ToQString(kScriptLink), kScriptLink)},
                            {ReportCell(Q("三.zip")), ReportCell(Q("http://a b"), "http://a b")}});
