@@ -29,18 +29,15 @@ QFont ChineseFont() {
 }  // namespace
 
 QFont LayoutFont() {
-    static const QFont chosen = [] {
-        constexpr int kLargest = 12;
-        constexpr int kSmallest = 9;
-        QFont font = ChineseFont();
-        const QString clock = LongestClockText();
-        for (int size = kLargest; size >= kSmallest; --size) {
-            font.setPixelSize(size);
-            if (QFontMetrics(font).horizontalAdvance(clock) <= kClockLabelWidth) break;
-        }
-        return font;
-    }();
-    return chosen;
+    constexpr int kLargest = 12;
+    constexpr int kSmallest = 9;
+    QFont font = ChineseFont();
+    const QString clock = LongestClockText();
+    for (int size = kLargest; size >= kSmallest; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(clock) <= kClockLabelWidth) break;
+    }
+    return font;
 }
 
 }  // namespace trevolin
