@@ -123,17 +123,22 @@ void SearchWindow::BuildControls() {
     note_ = new RowNote(results_);
     resultMenu_ = new QMenu(this);
     resultMenu_->setObjectName(QStringLiteral("resultMenu"));
-    const std::pair<const char*, std::function<void(int)>> actions[] = {
-        {"打开分享链接", [this](int row) { results_->Open(row); }},
-        {"复制分享链接", [this](int row) { CopyShareLink(row); }},
-        {"复制详情页地址", [this](int row) { CopyToClipboard(ToQString(DetailPageUrl(row))); }},
-        {"在浏览器中打开详情页", [this](int row) { OpenDetailPage(row); }},
+    const struct {
+        const char* text;
+        const char* name;
+        std::function<void(int row)> act;
+    } actions[] = {
+        {"打开分享链接", "openShareLink", [this](int row) { results_->Open(row); }},
+        {"复制分享链接", "copyShareLink", [this](int row) { CopyShareLink(row); }},
+        {"复制详情页地址", "copyDetailPageUrl",
+         [this](int row) { CopyToClipboard(ToQString(DetailPageUrl(row))); }},
+        {"在浏览器中打开详情页", "openDetailPage", [this](int row) { OpenDetailPage(row); }},
     };
-    const char* actionNames[] = {"openShareLink", "copyShareLink", "copyDetailPageUrl", "openDetailPage"};
-    for (std::size_t i = 0; i < std::size(actions); ++i) {
-        QAction* action = resultMenu_->addAction(QString::fromUtf8(actions[i].first));
-        action->setObjectName(QString::fromUtf8(actionNames[i]));
-        connect(action, &QAction::triggered, this, [this, act = actions[i].second] {
+    for (const auto& [text, name, act] : actions) {
+        QAction* action = resultMenu_->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromUtf8(name));
+        // The row is the one the menu was opened for, while it is listed.
+        connect(action, &QAction::triggered, this, [this, act = act] {
             if (menuRow_ >= 0 && menuRow_ < results_->RowCount()) act(menuRow_);
         });
     }
