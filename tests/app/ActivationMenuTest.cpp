@@ -62,6 +62,7 @@ private slots:
     void menuActions_data();
     void menuActions();
     void menuKeyOpensTheMenuForTheFocusedRow();
+    void rightClickedRowOpensOnALeftClick();
     void copyAfterOpeningUsesTheResolvedLink();
     void noteSaysWhyNothingOpened_data();
     void noteSaysWhyNothingOpened();
@@ -132,6 +133,23 @@ void ActivationMenuTest::menuKeyOpensTheMenuForTheFocusedRow() {
     Trigger(ui, "copyDetailPageUrl");
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString::fromStdString(site.Root()) + ui.Results()->CellText(6, 2));
+}
+
+void ActivationMenuTest::rightClickedRowOpensOnALeftClick() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(2);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    RightClickRow(ui, 5);
+    QTRY_VERIFY(ResultMenu(ui)->isVisible());
+    ResultMenu(ui)->hide();
+    QTest::qWait(2 * ReportList::kRestMs);
+    QCOMPARE(ui.opener.opened.size(), 1u);
+    // Focused by the right-click but never opened, the row opens when clicked.
+    ui.ClickRow(5);
+    QTRY_COMPARE(ui.opener.opened.size(), 2u);
+    QCOMPARE(ui.opener.opened[1], ShareLinkOfRow(ui, site.Root(), 5));
 }
 
 void ActivationMenuTest::copyAfterOpeningUsesTheResolvedLink() {

@@ -354,16 +354,16 @@ void SearchFlowTest::aFailedLoadWritesOneLogLine() {
         LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
         port = gone.port();
     }
-    const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    const QString goneRoot = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     LoadLogCapture capture;
     {
-        WindowUnderTest ui(root.toStdString());
+        WindowUnderTest ui(goneRoot.toStdString());
         ui.Click("全网搜索");
         QTRY_COMPARE(ui.CountLabel()->text(), Q("搜索失败：711 发送请求失败!"));
     }
     const QStringList lines = LoadLogCapture::Lines();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].contains(root + Q("search.asp?wd=C%D3%EF%D1%D4")) &&
+    QVERIFY2(lines[0].contains(goneRoot + Q("search.asp?wd=C%D3%EF%D1%D4")) &&
                  lines[0].contains(Q("711 发送请求失败!")) && lines[0].contains(Q("result page")),
              qPrintable(lines[0]));
 
@@ -376,6 +376,21 @@ void SearchFlowTest::aFailedLoadWritesOneLogLine() {
     QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() > 0);
     QTRY_COMPARE(ui.opener.opened.size(), 1u);
     QCOMPARE(LoadLogCapture::Lines().size(), 1);
+
+    // A row whose detail and member pages are both missing: a line for each.
+    ui.SearchFor(Q("边界用例"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 6);
+    ui.ClickRow(5);
+    QTRY_COMPARE(LoadLogCapture::Lines().size(), 3);
+    QStringList pages = LoadLogCapture::Lines().mid(1);
+    pages.sort();
+    const QString root = QString::fromStdString(site.Root());
+    QVERIFY2(pages[0].startsWith(Q("detail page ") + root + Q("file/edge-missing.html")) &&
+                 pages[0].endsWith(Q("404 Not Found")),
+             qPrintable(pages[0]));
+    QVERIFY2(pages[1].startsWith(Q("member page ") + root + Q("member/edge-missing.html")) &&
+                 pages[1].endsWith(Q("404 Not Found")),
+             qPrintable(pages[1]));
 }
 
 QTEST_MAIN(SearchFlowTest)
