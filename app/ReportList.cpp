@@ -137,6 +137,12 @@ void ReportList::focusInEvent(QFocusEvent* event) {
     quiet_ = false;
 }
 
+void ReportList::focusOutEvent(QFocusEvent* event) {
+    // A menu popping up keeps the focus where it was; anything else takes it away.
+    if (event->reason() != Qt::PopupFocusReason) rest_->stop();
+    QTableView::focusOutEvent(event);
+}
+
 QPoint ReportList::NotePlace(int row, int noteHeight) const {
     const QRect cell = visualRect(model_->index(row, 0));
     QPoint place = cell.isValid() ? cell.bottomLeft() + QPoint(0, 1) : QPoint(0, 0);

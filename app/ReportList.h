@@ -10,7 +10,8 @@
 //   last; focus moved by the keyboard opens the row it rests on for kRestMs,
 //   so holding an arrow key opens one row, not every row on the way.
 // - DoubleClick: only a double-click opens a row.
-// Enter opens the focused row at once in both, also again. Nothing opens
+// Focus that leaves the list before it rests opens nothing. Enter opens the
+// focused row at once in both, also again. Nothing opens
 // while the program fills or clears the list, when the focus arrives by Tab,
 // or on a right-click, which only focuses the row for its context menu.
 // Tab and Shift+Tab leave the list.
@@ -102,6 +103,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

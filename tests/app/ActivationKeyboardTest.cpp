@@ -73,6 +73,16 @@ void ActivationKeyboardTest::arrowKeysOpenWhereTheFocusRests() {
     QTest::keyClick(ui.Results(), Qt::Key_Up);
     QTest::qWait(2 * ReportList::kRestMs);
     QCOMPARE(ui.opener.opened.size(), 2u);
+    // Nor does a row the focus passes on its way out of the list.
+    ui.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
+    ui.Results()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(ui.Results()->hasFocus());
+    QTest::keyClick(ui.Results(), Qt::Key_Down);
+    QTest::keyClick(ui.Results(), Qt::Key_Tab);
+    QVERIFY(!ui.Results()->hasFocus());
+    QTest::qWait(2 * ReportList::kRestMs);
+    QCOMPARE(ui.opener.opened.size(), 2u);
 }
 
 void ActivationKeyboardTest::enterOpensTheFocusedRowAgain() {
