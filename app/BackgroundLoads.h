@@ -31,7 +31,7 @@ class BackgroundLoads : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { ResultList, Activation, MemberPage };
+    enum class Kind { ResultList, Activation, MemberPage, CopyLink, kCount };
     static constexpr int kMaxThreads = 4;
     // How long closing waits for loads to end after cancelling them.
     static constexpr int kExitGraceMs = 500;
@@ -111,7 +111,7 @@ private:
     // Runs the results that have arrived; called through the event queue.
     Q_INVOKABLE void RunReady();
 
-    std::array<Slot, 3> slots_;  // window thread only
+    std::array<Slot, static_cast<std::size_t>(Kind::kCount)> slots_;  // window thread only
     std::shared_ptr<Receiver> receiver_;
     std::unique_ptr<QThreadPool> pool_;
 };

@@ -1,5 +1,7 @@
 #include "app/FixedWindow.h"
 
+#include "app/LayoutFont.h"
+
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QWindow>
@@ -8,6 +10,7 @@ namespace trevolin {
 
 FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags) : QWidget(nullptr, flags) {
     setFixedSize(size);
+    setFont(LayoutFont());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);

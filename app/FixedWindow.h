@@ -1,7 +1,7 @@
 #pragma once
 
-// What both windows share: a fixed size, Esc closes the window, and a
-// left-button press on the window's own background drags it.
+// What both windows share: a fixed size, the layout's font, Esc closes the
+// window, and a left-button press on the window's own background drags it.
 
 #include <QPoint>
 #include <QWidget>

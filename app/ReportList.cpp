@@ -1,6 +1,10 @@
 #include "app/ReportList.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 
 namespace trevolin {
 
@@ -10,7 +14,15 @@ ReportModel::ReportModel(QStringList headings, QObject* parent)
 void ReportModel::SetRows(ReportRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    rowTips_.clear();
     endResetModel();
+}
+
+void ReportModel::SetRowTip(int row, QString tip) {
+    if (row < 0 || row >= rowCount()) return;
+    rowTips_.resize(rows_.size());
+    rowTips_[static_cast<std::size_t>(row)] = std::move(tip);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ToolTipRole});
 }
 
 const ReportCell* ReportModel::Cell(int row, int column) const {
@@ -34,6 +46,13 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return cell->text;
         case kLinkRole: return QByteArray::fromStdString(cell->link);
+        case Qt::ToolTipRole: {
+            // The whole text, however narrow the column.
+            const std::size_t row = static_cast<std::size_t>(index.row());
+            const QString extra = row < rowTips_.size() ? rowTips_[row] : QString();
+            if (extra.isEmpty()) return cell->text.isEmpty() ? QVariant() : QVariant(cell->text);
+            return cell->text.isEmpty() ? extra : cell->text + QLatin1Char('\n') + extra;
+        }
         default: return {};
     }
 }
@@ -46,8 +65,9 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
     return headings_[section];
 }
 
-ReportList::ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent)
-    : QTableView(parent), model_(new ReportModel(headings, this)) {
+ReportList::ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent,
+                       OpenOn openOn)
+    : QTableView(parent), model_(new ReportModel(headings, this)), openOn_(openOn), rest_(new QTimer(this)) {
     setModel(model_);
     for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
     horizontalHeader()->setHighlightSections(false);
@@ -60,6 +80,10 @@ ReportList::ReportList(const QStringList& headings, const std::vector<int>& widt
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
+    setTabKeyNavigation(false);  // Tab leaves the list instead of walking its cells
+    rest_->setSingleShot(true);
+    rest_->setInterval(kRestMs);
+    connect(rest_, &QTimer::timeout, this, &ReportList::OnFocusRested);
     // The selected row stays highlighted when the list loses the focus.
     QPalette colours = palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
@@ -77,7 +101,12 @@ void ReportList::SetRows(ReportRows rows) {
     selectionModel()->clearCurrentIndex();
     clearSelection();
     quiet_ = false;
+    rest_->stop();
+    openedRow_ = -1;
+    scrollToTop();
 }
+
+void ReportList::SetRowTip(int row, const QString& tip) { model_->SetRowTip(row, tip); }
 
 QString ReportList::CellText(int row, int column) const {
     const ReportCell* cell = model_->Cell(row, column);
@@ -108,10 +137,85 @@ void ReportList::focusInEvent(QFocusEvent* event) {
     quiet_ = false;
 }
 
+void ReportList::focusOutEvent(QFocusEvent* event) {
+    // A menu popping up keeps the focus where it was; anything else takes it away.
+    if (event->reason() != Qt::PopupFocusReason) rest_->stop();
+    QTableView::focusOutEvent(event);
+}
+
+QPoint ReportList::NotePlace(int row, int noteHeight) const {
+    const QRect cell = visualRect(model_->index(row, 0));
+    QPoint place = cell.isValid() ? cell.bottomLeft() + QPoint(0, 1) : QPoint(0, 0);
+    if (cell.isValid() && place.y() + noteHeight > viewport()->height()) {
+        place = cell.topLeft() - QPoint(0, noteHeight + 1);
+    }
+    return viewport()->mapToGlobal(place);
+}
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && CurrentRow() >= 0) {
+        Activate(CurrentRow());  // a deliberate open, also of the row opened last
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ReportList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        // Focuses the row for its context menu; opens nothing, now or later.
+        rest_->stop();
+        quiet_ = true;
+        QTableView::mousePressEvent(event);
+        quiet_ = false;
+        return;
+    }
+    const int row = indexAt(event->position().toPoint()).row();
+    mousePicking_ = true;
+    QTableView::mousePressEvent(event);
+    mousePicking_ = false;
+    if (openOn_ == OpenOn::Focus && row >= 0 && (row != openedRow_ || rest_->isActive())) Activate(row);
+}
+
+void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = indexAt(event->position().toPoint()).row();
+    QTableView::mouseDoubleClickEvent(event);
+    if (openOn_ == OpenOn::DoubleClick && event->button() == Qt::LeftButton && row >= 0) Activate(row);
+}
+
+void ReportList::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const int row = indexAt(event->pos()).row();
+        if (row >= 0) emit rowMenuRequested(row, event->globalPos());
+    } else if (const int row = CurrentRow(); row >= 0) {
+        scrollTo(model_->index(row, 0));
+        const QRect cell = visualRect(model_->index(row, 0));
+        emit rowMenuRequested(row, viewport()->mapToGlobal(cell.center()));
+    }
+    event->accept();
+}
+
 void ReportList::OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (quiet_ || !current.isValid()) return;
+    if (quiet_ || mousePicking_ || !current.isValid()) return;
     if (previous.isValid() && previous.row() == current.row()) return;
-    emit rowActivated(current.row());
+    // Moved by the keyboard: wait until the focus stops here.
+    if (openOn_ == OpenOn::Focus) rest_->start();
+}
+
+void ReportList::OnFocusRested() {
+    const int row = CurrentRow();
+    if (row >= 0 && row != openedRow_) Activate(row);
+}
+
+void ReportList::Open(int row) {
+    if (row >= 0 && row < RowCount()) Activate(row);
+}
+
+void ReportList::Activate(int row) {
+    rest_->stop();
+    openedRow_ = row;
+    emit rowActivated(row);
 }
 
 }  // namespace trevolin

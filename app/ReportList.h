@@ -5,16 +5,27 @@
 // in a plain model, so replacing thousands of them costs the window thread
 // next to nothing: the view only asks for the rows it shows.
 //
-// rowActivated fires when a row becomes the focused row by a click or an
-// arrow key; never while the program itself fills or clears the list, and
-// not when the focused row is clicked again.
+// How a row opens (rowActivated) depends on the list's OpenOn:
+// - Focus: a click opens the clicked row at once, unless it is the row opened
+//   last; focus moved by the keyboard opens the row it rests on for kRestMs,
+//   so holding an arrow key opens one row, not every row on the way.
+// - DoubleClick: only a double-click opens a row.
+// Focus that leaves the list before it rests opens nothing. Enter opens the
+// focused row at once in both, also again. Nothing opens
+// while the program fills or clears the list, when the focus arrives by Tab,
+// or on a right-click, which only focuses the row for its context menu.
+// Tab and Shift+Tab leave the list.
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <QPoint>
+
 #include <vector>
 
 #include "text/Text.h"
+
+class QTimer;
 
 namespace trevolin {
 
@@ -37,6 +48,8 @@ public:
     ReportModel(QStringList headings, QObject* parent);
 
     void SetRows(ReportRows rows);
+    // An extra line under every cell's tooltip in the row; empty for none.
+    void SetRowTip(int row, QString tip);
     // The cell; null for a row or column that does not exist.
     [[nodiscard]] const ReportCell* Cell(int row, int column) const;
 
@@ -49,16 +62,24 @@ public:
 private:
     QStringList headings_;
     ReportRows rows_;
+    std::vector<QString> rowTips_;  // as many as rows_, or none
 };
 
 class ReportList : public QTableView {
     Q_OBJECT
 
 public:
-    ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent);
+    enum class OpenOn { Focus, DoubleClick };
+    // How long keyboard focus rests on a row before the row opens.
+    static constexpr int kRestMs = 300;
 
-    // Replaces every row; each inner vector holds the cells of one row.
+    ReportList(const QStringList& headings, const std::vector<int>& widths, QWidget* parent,
+               OpenOn openOn = OpenOn::Focus);
+
+    // Replaces every row and shows the first one at the top; each inner
+    // vector holds the cells of one row.
     void SetRows(ReportRows rows);
+    void SetRowTip(int row, const QString& tip);
     // The cell's text and address; empty for a row or column that does not exist.
     [[nodiscard]] QString CellText(int row, int column) const;
     [[nodiscard]] Text CellLink(int row, int column) const;
@@ -67,18 +88,38 @@ public:
     [[nodiscard]] QString Heading(int column) const;
     // The focused row, -1 when none.
     [[nodiscard]] int CurrentRow() const;
+    // Opens the row as Enter would (a context menu's open action).
+    void Open(int row);
+
+    // Where a note about the row belongs, in global coordinates: just under
+    // the row, or above it when the row is the last one in view.
+    [[nodiscard]] QPoint NotePlace(int row, int noteHeight) const;
 
 signals:
     void rowActivated(int row);
+    // A right-click on a row or the Menu key on the focused row; `at` is
+    // where the menu goes, in global coordinates.
+    void rowMenuRequested(int row, QPoint at);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void OnFocusRested();
+    void Activate(int row);
 
     ReportModel* model_;
-    bool quiet_ = false;  // the program, not the user, is moving the focused row
+    OpenOn openOn_;
+    QTimer* rest_;
+    int openedRow_ = -1;        // the row opened last on this page
+    bool quiet_ = false;        // the program, not the user, is moving the focused row
+    bool mousePicking_ = false;  // a left-button press is moving the focused row
 };
 
 }  // namespace trevolin

@@ -1,20 +1,28 @@
 #include "app/SearchWindow.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include "app/Captions.h"
 #include "app/DesktopSeams.h"
+#include "app/ElidingLabel.h"
+#include "app/KeywordCheck.h"
+#include "app/LayoutFont.h"
+#include "app/LoadLog.h"
 #include "app/MemberWindow.h"
+#include "app/PageFetch.h"
 #include "app/PressableLabel.h"
 #include "app/QtText.h"
 #include "app/ReportList.h"
+#include "app/RowNote.h"
 #include "member/MemberPages.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -34,6 +42,16 @@ QFont BoldFont(int pixelSize) {
     font.setWeight(QFont::Bold);
     return font;
 }
+
+// Why a detail page gave no link to open or copy.
+QString NoLinkNote(bool pageLoaded, const Text& errorText) {
+    return pageLoaded ? QStringLiteral("详情页中没有分享链接")
+                      : QStringLiteral("详情页加载失败：") + ToQString(errorText);
+}
+
+QString NotAWebLinkNote() { return QStringLiteral("链接不是网页地址，未打开"); }
+
+void CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
@@ -80,8 +98,8 @@ void SearchWindow::BuildControls() {
     Place(results_, "超级列表框1", 3, 58, 691, 186);
     results_->setFont(BoldFont(12));
 
-    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, 272, 24);
-    countLabel_ = Place(new QLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
+    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, kClockLabelWidth, 24);
+    countLabel_ = Place(new ElidingLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14, 276, 191, 34);
     Place(new QLabel(QStringLiteral("跳转到第"), group), "标签1", 230, 278, 56, 32);
     pageBox_ = Place(new QLineEdit(group), "页数_编辑框", 302, 276, 40, 32);
     Place(new QLabel(QStringLiteral("页"), group), "标签2", 358, 276, 16, 34);
@@ -103,6 +121,29 @@ void SearchWindow::BuildControls() {
         label->setCursor(Qt::PointingHandCursor);
     }
 
+    note_ = new RowNote(results_);
+    resultMenu_ = new QMenu(this);
+    resultMenu_->setObjectName(QStringLiteral("resultMenu"));
+    const struct {
+        const char* text;
+        const char* name;
+        std::function<void(int row)> act;
+    } actions[] = {
+        {"打开分享链接", "openShareLink", [this](int row) { results_->Open(row); }},
+        {"复制分享链接", "copyShareLink", [this](int row) { CopyShareLink(row); }},
+        {"复制详情页地址", "copyDetailPageUrl",
+         [this](int row) { CopyToClipboard(ToQString(DetailPageUrl(row))); }},
+        {"在浏览器中打开详情页", "openDetailPage", [this](int row) { OpenDetailPage(row); }},
+    };
+    for (const auto& [text, name, act] : actions) {
+        QAction* action = resultMenu_->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromUtf8(name));
+        // The row is the one the menu was opened for, while it is listed.
+        connect(action, &QAction::triggered, this, [this, act = act] {
+            if (menuRow_ >= 0 && menuRow_ < results_->RowCount()) act(menuRow_);
+        });
+    }
+
     clock_ = new QTimer(this);
     clock_->setObjectName(QStringLiteral("时钟1"));
     clock_->setInterval(1000);
@@ -114,6 +155,7 @@ void SearchWindow::BuildControls() {
     connect(jumpButton_, &QPushButton::clicked, this, &SearchWindow::Jump);
     connect(pageBox_, &QLineEdit::returnPressed, this, &SearchWindow::Jump);
     connect(results_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
+    connect(results_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
     connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
     connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
@@ -123,13 +165,22 @@ void SearchWindow::ShowSecondCaption() {
     setWindowTitle(ToQString(SecondCaption(setup_.account1, setup_.account2)));
 }
 
+bool SearchWindow::KeywordCanBeSent() {
+    const QString outside = CharactersOutsideCodePage936(keywordBox_->text());
+    if (outside.isEmpty()) return true;
+    setup_.notifier->ShowUnicode(KeywordRefusedMessage(outside).toStdU16String());
+    return false;
+}
+
 void SearchWindow::Search() {
+    if (!KeywordCanBeSent()) return;
     const PageRequest request = paging_.Search(ToText(keywordBox_->text()));
     ShowSecondCaption();
     StartResultLoad(request);
 }
 
 void SearchWindow::NextPage() {
+    if (!KeywordCanBeSent()) return;
     const std::optional<PageRequest> request = paging_.NextPage(ToText(keywordBox_->text()));
     if (!request) {
         setup_.notifier->Show("请先搜索内容，谢谢！"_cp);
@@ -140,6 +191,7 @@ void SearchWindow::NextPage() {
 }
 
 void SearchWindow::Jump() {
+    if (!KeywordCanBeSent()) return;
     const std::optional<PageRequest> request =
         paging_.Jump(ToText(keywordBox_->text()), ToText(pageBox_->text()));
     if (!request) {
@@ -158,7 +210,8 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
         [url, proxy = setup_.proxy](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
-            LoadedPage loaded{page.ok, page.errorText, page.countText, {}};
+            if (!cancel.IsCancelled()) LogLoad("result page", url, page.ok, page.errorText);
+            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 loaded.rows.push_back({ReportCell(), ReportCell(ToQString(row.title)),
@@ -171,7 +224,7 @@ void SearchWindow::StartResultLoad(const PageRequest& request) {
             ApplyResultPage(page, pageNumber);
             UpdateBusyCursor();
         },
-        LoadedPage{false, WebAccessErrorText(713), {}, {}});
+        LoadedPage{false, WebAccessErrorText(713), {}, {}, url});
     UpdateBusyCursor();
 }
 
@@ -179,55 +232,111 @@ void SearchWindow::ApplyResultPage(LoadedPage& page, int pageNumber) {
     // Column 0 names what the user is looking for, as the box says now.
     const QString name = ToQString(ResultNameText(ToText(keywordBox_->text())));
     for (ReportRow& row : page.rows) row[0].text = name;
+    ++pageSerial_;
+    shareLinks_.clear();
+    resultMenu_->hide();
+    menuRow_ = -1;
     results_->SetRows(std::move(page.rows));
     paging_.Shown(pageNumber);
     countLabel_->setText(ToQString(page.ok ? CountLabelText(page.countText)
                                            : LoadFailureLabelText(page.errorText)));
+    // A long failure text is cut short in the label; the tooltip has it whole.
+    countLabel_->setToolTip(page.ok ? countLabel_->text()
+                                    : countLabel_->text() + QLatin1Char('\n') + ToQString(page.url));
     pageLabel_->setText(ToQString(PageLabelText(pageNumber)));
 }
 
 void SearchWindow::OpenSelectedResult(int row) {
-    const Text detailLink = results_->CellLink(row, 2);
-    const Text memberLink = results_->CellLink(row, 3);
-    const Text root = setup_.siteRoot;
-    // A newer activation replaces everything an older one had still to do.
-    loads_.Supersede(BackgroundLoads::Kind::MemberPage);
-    loads_.Start<Text>(
-        BackgroundLoads::Kind::Activation,
-        [root, detailLink, proxy = setup_.proxy](CancelToken& cancel) {
-            return LoadShareLink(root, detailLink, &cancel, proxy);
-        },
-        [this, memberLink](Text& link) { ApplyShareLink(link, memberLink); });
-}
-
-void SearchWindow::ApplyShareLink(const Text& link, const Text& memberLink) {
-    // A page decides what the link says; only web addresses go to the desktop.
-    if (IsWebLink(link)) setup_.opener->Open(link);
-    ShowSecondCaption();
-    if (!memberWindow_) {
-        memberWindow_ = new MemberWindow();
-        connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
-        DockMemberWindow();
-    }
-    const Text root = setup_.siteRoot;
+    // The member link is in the row, so the member page loads beside the
+    // detail page instead of after it. A newer selection supersedes both.
+    StartDetailLoad(BackgroundLoads::Kind::Activation, row,
+                    [this](int row, bool samePage, const LoadedLink& link) { ApplyShareLink(row, samePage, link); });
+    const Text memberUrl = setup_.siteRoot + results_->CellLink(row, 3);
     loads_.Start<ReportRows>(
         BackgroundLoads::Kind::MemberPage,
-        [root, memberLink, proxy = setup_.proxy](CancelToken& cancel) {
+        [memberUrl, proxy = setup_.proxy](CancelToken& cancel) {
             ReportRows rows;
-            for (const MemberShare& share : LoadMemberShares(root, memberLink, &cancel, proxy)) {
+            const FetchedPage page = FetchPage("member page", memberUrl, &cancel, proxy);
+            for (const MemberShare& share : SharesOf(page.body)) {
                 rows.push_back({ReportCell(ToQString(share.name)),
                                 ReportCell(ToQString(share.link), share.link)});
             }
             return rows;
         },
-        [this](ReportRows& shares) {
-            if (!memberWindow_) return;  // closed while its page loaded
-            memberWindow_->ShowShares(std::move(shares));
-            memberWindow_->show();
-            memberWindow_->raise();
-            DockMemberWindow();
-        });
+        [this](ReportRows& shares) { ShowMemberShares(shares); });
 }
+
+void SearchWindow::StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use) {
+    const Text url = DetailPageUrl(row);
+    const unsigned long long serial = pageSerial_;
+    loads_.Start<LoadedLink>(
+        kind,
+        [url, proxy = setup_.proxy](CancelToken& cancel) {
+            const FetchedPage page = FetchPage("detail page", url, &cancel, proxy);
+            return LoadedLink{page.ok, page.errorText, ShareLinkOf(page.body)};
+        },
+        [this, row, serial, use = std::move(use)](LoadedLink& link) {
+            const bool samePage = serial == pageSerial_;
+            if (samePage && !link.link.empty()) {
+                shareLinks_[row] = link.link;
+                results_->SetRowTip(row, QStringLiteral("分享链接：") + ToQString(link.link));
+            }
+            use(row, samePage, link);
+        },
+        LoadedLink{false, WebAccessErrorText(713), {}});
+}
+
+void SearchWindow::ApplyShareLink(int row, bool samePage, const LoadedLink& link) {
+    ShowSecondCaption();
+    // A page decides what the link says; only web addresses go to the desktop.
+    if (IsWebLink(link.link)) {
+        setup_.opener->Open(link.link);
+    } else if (samePage) {
+        note_->Show(row, link.link.empty() ? NoLinkNote(link.ok, link.errorText) : NotAWebLinkNote());
+    }
+}
+
+void SearchWindow::ShowMemberShares(ReportRows& shares) {
+    ShowSecondCaption();
+    if (!memberWindow_) {
+        memberWindow_ = new MemberWindow(setup_.opener);
+        connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
+    }
+    memberWindow_->ShowShares(std::move(shares));
+    DockMemberWindow();
+    memberWindow_->show();
+    memberWindow_->raise();
+}
+
+void SearchWindow::ShowResultMenu(int row, QPoint at) {
+    menuRow_ = row;
+    resultMenu_->popup(at);
+}
+
+void SearchWindow::CopyShareLink(int row) {
+    if (const auto known = shareLinks_.find(row); known != shareLinks_.end()) {
+        CopyToClipboard(ToQString(known->second));
+        return;
+    }
+    StartDetailLoad(BackgroundLoads::Kind::CopyLink, row, [this](int row, bool samePage, const LoadedLink& link) {
+        if (!link.link.empty()) {
+            CopyToClipboard(ToQString(link.link));
+        } else if (samePage) {
+            note_->Show(row, NoLinkNote(link.ok, link.errorText));
+        }
+    });
+}
+
+void SearchWindow::OpenDetailPage(int row) {
+    const Text url = DetailPageUrl(row);
+    if (IsWebLink(url)) {
+        setup_.opener->Open(url);
+    } else {
+        note_->Show(row, NotAWebLinkNote());
+    }
+}
+
+Text SearchWindow::DetailPageUrl(int row) const { return setup_.siteRoot + results_->CellLink(row, 2); }
 
 void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;

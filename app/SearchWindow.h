@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <unordered_map>
+
 #include "app/BackgroundLoads.h"
 #include "app/FixedWindow.h"
 #include "app/ReportList.h"
@@ -12,14 +15,17 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
 namespace trevolin {
 
 class LinkOpener;
+class ElidingLabel;
 class MemberWindow;
 class Notifier;
+class RowNote;
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
@@ -70,14 +76,34 @@ private:
         Text errorText;
         Text countText;
         ReportRows rows;  // column 0 is filled in when the rows are shown
+        Text url;
     };
+
+    // A detail page as the worker leaves it.
+    struct LoadedLink {
+        bool ok = false;
+        Text errorText;
+        Text link;  // the share link on the page; empty when it has none
+    };
+    // What to do with a detail page's link; `samePage` is false when the list
+    // has been refilled since the load started, and `row` is then gone.
+    using LinkUse = std::function<void(int row, bool samePage, const LoadedLink& link)>;
 
     void StartResultLoad(const PageRequest& request);
     void ApplyResultPage(LoadedPage& page, int pageNumber);
     void OpenSelectedResult(int row);
-    void ApplyShareLink(const Text& link, const Text& memberLink);
+    void StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use);
+    void ApplyShareLink(int row, bool samePage, const LoadedLink& link);
+    void ShowMemberShares(ReportRows& shares);
+    void ShowResultMenu(int row, QPoint at);
+    void CopyShareLink(int row);
+    void OpenDetailPage(int row);
+    [[nodiscard]] Text DetailPageUrl(int row) const;
     void DockMemberWindow();
     void ShowSecondCaption();
+    // False, after saying which characters, when the keyword box holds any
+    // that code page 936 cannot hold.
+    [[nodiscard]] bool KeywordCanBeSent();
     void UpdateBusyCursor();
 
     SearchWindowSetup setup_;
@@ -89,12 +115,18 @@ private:
     QPushButton* searchButton_ = nullptr;
     ReportList* results_ = nullptr;
     QLabel* clockLabel_ = nullptr;
-    QLabel* countLabel_ = nullptr;
+    ElidingLabel* countLabel_ = nullptr;
     QLineEdit* pageBox_ = nullptr;
     QPushButton* jumpButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QPushButton* nextButton_ = nullptr;
     QTimer* clock_ = nullptr;
+    QMenu* resultMenu_ = nullptr;
+    RowNote* note_ = nullptr;
+
+    unsigned long long pageSerial_ = 0;        // counts the pages shown
+    std::unordered_map<int, Text> shareLinks_;  // resolved links of the page shown, by row
+    int menuRow_ = -1;                          // the row the context menu is for
 };
 
 }  // namespace trevolin

@@ -10,6 +10,7 @@
 #include "app/Config.h"
 #include "app/DesktopSeams.h"
 #include "app/HeadlessSearch.h"
+#include "app/QtTranslations.h"
 #include "app/SearchWindow.h"
 
 namespace {
@@ -19,6 +20,7 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication::setWindowIcon(trevolin::AppIcon());
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trevolin.Trevolin"));
+    trevolin::LoadQtTranslations();
     // SearchWindow has no task-bar entry, so Qt would not count it as the
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);

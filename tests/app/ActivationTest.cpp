@@ -6,6 +6,11 @@
 
 #include "AppTestSupport.h"
 #include "site/SampleSite.h"
+#include "site/SitePages.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SiteScript.h"
+
+#include <algorithm>
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -24,6 +29,28 @@ void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) 
     QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
 }
 
+// The sample site, except that detail pages are held until `releaseDetails`
+// and, with `holdMembers`, member pages never answer.
+class HoldingSite {
+public:
+    explicit HoldingSite(bool holdMembers)
+        : server_([this, holdMembers](const RecordedRequest& request) {
+              if (request.target.rfind("/file/", 0) == 0) return Script{Step::Hold()};
+              if (holdMembers && request.target.rfind("/member/", 0) == 0) return Script{Step::Hold()};
+              return SiteScript(site::Respond(request.target, server_.Url("/")));
+          }) {}
+
+    std::string Root() const { return server_.Url("/"); }
+    int Count(const std::string& prefix) const {
+        int count = 0;
+        for (const auto& request : server_.Requests()) count += request.target.rfind(prefix, 0) == 0;
+        return count;
+    }
+
+private:
+    LoopbackServer server_;
+};
+
 QPoint DockedPlace(const SearchWindow& window) { return window.pos() + QPoint(717, 0); }
 
 }  // namespace
@@ -33,6 +60,7 @@ class ActivationTest : public QObject {
 
 private slots:
     void clickOpensLinkAndMemberWindow();
+    void detailAndMemberPagesLoadSideBySide();
     void unsafeOrMissingLinksOpenNothing();
     void secondActivationReplacesTheShares();
     void escapeClosesMemberWindowUntilTheNextActivation();
@@ -73,14 +101,49 @@ void ActivationTest::clickOpensLinkAndMemberWindow() {
     QCOMPARE(members->List()->CellText(0, 1),
              QString::fromStdString("https://pan.example.com/s/" + memberName + "-1"));
 
-    // One detail fetch and one member fetch for the activation.
-    QCOMPARE(site.RequestedTargets(), (std::vector<std::string>{"/" + detail, "/" + member}));
+    // One detail fetch and one member fetch for the activation, side by side.
+    std::vector<std::string> targets = site.RequestedTargets();
+    std::sort(targets.begin(), targets.end());
+    QCOMPARE(targets, (std::vector<std::string>{"/" + detail, "/" + member}));
 
     // Clicking the focused row again does nothing.
     ui.ClickRow(2);
     QTest::qWait(300);
     QCOMPARE(ui.opener.opened.size(), 1u);
     QCOMPARE(site.RequestedTargets().size(), 2u);
+}
+
+void ActivationTest::detailAndMemberPagesLoadSideBySide() {
+    {
+        // Both requests are out while neither has been answered.
+        HoldingSite site(true);
+        WindowUnderTest ui(site.Root());
+        SearchAndWait(ui, Q("abc"), 10);
+        ui.ClickRow(3);
+        QTRY_COMPARE(site.Count("/file/"), 1);
+        QTRY_COMPARE(site.Count("/member/"), 1);
+        QVERIFY(ui.opener.opened.empty());
+        QVERIFY(ui.window->Members() == nullptr);
+    }
+    // The member window opens, docked and filled, while the detail page is
+    // still loading.
+    HoldingSite site(false);
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(3);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    QVERIFY(ui.window->Members()->List()->RowCount() > 0);
+    QTRY_COMPARE(ui.window->Members()->pos(), DockedPlace(*ui.window));
+    QCOMPARE(site.Count("/file/"), 1);
+    QVERIFY(ui.opener.opened.empty());
+    // A newer selection wins for both: the first member's shares are replaced.
+    const QString firstShare = ui.window->Members()->List()->CellText(0, 1);
+    int other = 0;
+    while (other < 10 && ui.Results()->CellText(other, 3) == ui.Results()->CellText(3, 3)) ++other;
+    QVERIFY(other < 10);
+    ui.ClickRow(other);
+    QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 1) != firstShare);
+    QTRY_COMPARE(site.Count("/file/"), 2);
 }
 
 void ActivationTest::unsafeOrMissingLinksOpenNothing() {

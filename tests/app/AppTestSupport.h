@@ -30,7 +30,9 @@ public:
 class RecordingNotifier final : public Notifier {
 public:
     void Show(const Text& text) override { shown.push_back(text); }
+    void ShowUnicode(const std::u16string& text) override { shownUnicode.push_back(text); }
     std::vector<Text> shown;
+    std::vector<std::u16string> shownUnicode;
 };
 
 inline const Text kAccount1 = "1234567890";

@@ -110,23 +110,16 @@ void RobustnessTest::holdingTheArrowKeyThroughTheList() {
     ui.SearchFor(QStringLiteral("rows200"));
     QTRY_COMPARE(ui.Results()->RowCount(), 200);
     ui.ClickRow(0);
-    for (int row = 1; row < 200; ++row) {
-        QTest::keyClick(ui.Results(), Qt::Key_Down);
-        if (row % 20 == 0) QTest::qWait(5);  // let some loads finish on the way
-    }
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    for (int row = 1; row < 200; ++row) QTest::keyClick(ui.Results(), Qt::Key_Down);
     QCOMPARE(ui.Results()->CurrentRow(), 199);
-    // The last row's link is the last one opened, and its member is listed.
-    QTRY_VERIFY(!ui.opener.opened.empty() && ui.opener.opened.back() == site.Root() + "s/199");
+    // Only the row where the focus stopped opens, and its member is listed.
+    QTRY_COMPARE(ui.opener.opened.size(), 2u);
+    QCOMPARE(ui.opener.opened.back(), site.Root() + "s/199");
     QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() >= 6);
     QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 0).contains(QStringLiteral("4")));
-    // Whatever was opened on the way came in the order of the rows: no
-    // superseded activation opened its link after a newer one.
-    int lastRow = -1;
-    for (const Text& link : ui.opener.opened) {
-        const int row = std::stoi(link.substr(site.Root().size() + 2));
-        QVERIFY2(row > lastRow, link.c_str());
-        lastRow = row;
-    }
+    QTest::qWait(2 * ReportList::kRestMs);
+    QCOMPARE(ui.opener.opened.size(), 2u);
 }
 
 void RobustnessTest::closingDuringAHangingLoadIsPrompt() {

@@ -1,9 +1,13 @@
 // Searching and paging against a site on loopback, with the window staying
 // responsive and the newest load winning.
 
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <mutex>
+
+#include "app/ElidingLabel.h"
 
 #include "AppTestSupport.h"
 #include "site/SampleSite.h"
@@ -39,6 +43,31 @@ private:
     LoopbackServer server_;
 };
 
+// Collects what is logged under trevolin.loads while it lives.
+class LoadLogCapture {
+public:
+    LoadLogCapture() { previous_ = qInstallMessageHandler(&LoadLogCapture::Handle); }
+    ~LoadLogCapture() {
+        qInstallMessageHandler(previous_);
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+    static QStringList Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) != QLatin1String("trevolin.loads")) return;
+        std::lock_guard lock(mutex_);
+        lines_ << message;
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_;
+};
+
 }  // namespace
 
 class SearchFlowTest : public QObject {
@@ -49,9 +78,15 @@ private slots:
     void pagingFetchesTheRightPages();
     void quickNextClicksShowTheNextPage();
     void refusedClicksOnlyShowTheirMessage();
+    void keywordTheSiteCannotReceiveIsRefused_data();
+    void keywordTheSiteCannotReceiveIsRefused();
     void newestSearchWins();
     void siteDownSaysWhatWentWrong();
     void fillingNeverActivatesARow();
+    void longFailureTextIsCutWithTheWholeTextInTheTooltip();
+    void everyCellHasItsWholeTextAsTooltip();
+    void aNewPageStartsAtItsTop();
+    void aFailedLoadWritesOneLogLine();
 };
 
 void SearchFlowTest::searchFillsRowsAndLabels() {
@@ -155,6 +190,47 @@ void SearchFlowTest::refusedClicksOnlyShowTheirMessage() {
     QCOMPARE(ui.window->windowTitle(), firstCaption);
 }
 
+void SearchFlowTest::keywordTheSiteCannotReceiveIsRefused_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("named");  // "" when the keyword goes out
+    QTest::newRow("Korean, search") << Q("한국어") << "search" << Q("한、국、어");
+    QTest::newRow("Korean, Enter") << Q("한국어") << "enter" << Q("한、국、어");
+    QTest::newRow("Korean, next page") << Q("한국어") << "next" << Q("한、국、어");
+    QTest::newRow("Korean, jump") << Q("한국어") << "jump" << Q("한、국、어");
+    QTest::newRow("emoji beside Chinese") << Q("C语言😀") << "search" << Q("😀");
+    QTest::newRow("each character named once") << Q("a한b한😀😀") << "search" << Q("한、😀");
+    QTest::newRow("Chinese and full-width signs go out") << Q("资源：【C++】") << "search" << QString();
+}
+
+void SearchFlowTest::keywordTheSiteCannotReceiveIsRefused() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, action);
+    QFETCH(QString, named);
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    const QString caption = ui.window->windowTitle();
+    ui.KeywordBox()->setText(keyword);
+    ui.PageBox()->setText(Q("2"));
+    if (action == Q("search")) ui.Click("全网搜索");
+    if (action == Q("enter")) QTest::keyClick(ui.KeywordBox(), Qt::Key_Return);
+    if (action == Q("next")) ui.Click("下一页按钮");
+    if (action == Q("jump")) ui.Click("跳转按钮");
+    if (named.isEmpty()) {
+        QTRY_COMPARE(site.RequestedTargets().size(), 1u);
+        QVERIFY(ui.notifier.shownUnicode.empty());
+        return;
+    }
+    QCOMPARE(ui.notifier.shownUnicode.size(), 1u);
+    QCOMPARE(QString::fromStdU16String(ui.notifier.shownUnicode[0]),
+             Q("搜索内容中有网站无法接收的字符：") + named + Q("，请修改后再搜索"));
+    QVERIFY(ui.notifier.shown.empty());
+    QTest::qWait(200);
+    QVERIFY(site.RequestedTargets().empty());
+    QCOMPARE(ui.window->windowTitle(), caption);
+    QCOMPARE(ui.PageLabel()->text(), QString());
+}
+
 void SearchFlowTest::newestSearchWins() {
     DelayingSite site;
     WindowUnderTest ui(site.Root());
@@ -221,6 +297,116 @@ void SearchFlowTest::fillingNeverActivatesARow() {
     QCOMPARE(activations.count(), 0);
     QVERIFY(ui.opener.opened.empty());
     for (const std::string& target : site.RequestedTargets()) QVERIFY(target.rfind("/search.asp", 0) == 0);
+}
+
+void SearchFlowTest::longFailureTextIsCutWithTheWholeTextInTheTooltip() {
+    LoopbackServer failing([](const RecordedRequest&) {
+        return Script{Step::Send(HttpResponse(502, "Bad Gateway: the upstream server did not answer", "oops"))};
+    });
+    WindowUnderTest ui(failing.Url("/"));
+    ui.Click("全网搜索");
+    const QString whole = Q("搜索失败：502 Bad Gateway: the upstream server did not answer");
+    QTRY_COMPARE(ui.CountLabel()->text(), whole);
+    auto* label = static_cast<ElidingLabel*>(ui.CountLabel());
+    const QString shown = label->ShownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), whole + Q("\n") + QString::fromStdString(failing.Url("/")) +
+                                   Q("search.asp?wd=C%D3%EF%D1%D4"));
+
+    // A count fits and is shown whole, its tooltip the same text.
+    site::SampleSite site;
+    WindowUnderTest fine(site.Root());
+    fine.Click("全网搜索");
+    QTRY_VERIFY(fine.CountLabel()->text().endsWith(Q("_个")));
+    QCOMPARE(static_cast<ElidingLabel*>(fine.CountLabel())->ShownText(), fine.CountLabel()->text());
+    QCOMPARE(fine.CountLabel()->toolTip(), fine.CountLabel()->text());
+}
+
+void SearchFlowTest::everyCellHasItsWholeTextAsTooltip() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor(Q("一个很长很长的关键词，好让标题放不下"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    bool someCut = false;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QString text = ui.Results()->CellText(row, column);
+            QCOMPARE(ui.Results()->model()->index(row, column).data(Qt::ToolTipRole).toString(), text);
+            someCut |= ui.Results()->fontMetrics().horizontalAdvance(text) > ui.Results()->columnWidth(column);
+        }
+    }
+    QVERIFY(someCut);  // the case the tooltips are for
+}
+
+void SearchFlowTest::aNewPageStartsAtItsTop() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor(Q("abc"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    QScrollBar* bar = ui.Results()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);  // page 1 does not fit, so it can be scrolled
+    ui.Results()->scrollToBottom();
+    QCOMPARE(bar->value(), bar->maximum());
+    const QStringList pages[] = {{Q("next")}, {Q("jump"), Q("3")}};
+    for (const QStringList& click : pages) {
+        ui.Results()->scrollToBottom();
+        const QString before = ui.PageLabel()->text();
+        if (click[0] == Q("next")) {
+            ui.Click("下一页按钮");
+        } else {
+            ui.PageBox()->setText(click[1]);
+            ui.Click("跳转按钮");
+        }
+        QTRY_VERIFY(ui.PageLabel()->text() != before);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(ui.Results()->rowAt(0), 0);
+    }
+}
+
+void SearchFlowTest::aFailedLoadWritesOneLogLine() {
+    std::uint16_t port = 0;
+    {
+        LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
+        port = gone.port();
+    }
+    const QString goneRoot = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    LoadLogCapture capture;
+    {
+        WindowUnderTest ui(goneRoot.toStdString());
+        ui.Click("全网搜索");
+        QTRY_COMPARE(ui.CountLabel()->text(), Q("搜索失败：711 发送请求失败!"));
+    }
+    const QStringList lines = LoadLogCapture::Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(goneRoot + Q("search.asp?wd=C%D3%EF%D1%D4")) &&
+                 lines[0].contains(Q("711 发送请求失败!")) && lines[0].contains(Q("result page")),
+             qPrintable(lines[0]));
+
+    // A load that succeeds writes nothing at the default level.
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.Click("全网搜索");
+    QTRY_COMPARE(ui.Results()->RowCount(), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->List()->RowCount() > 0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    QCOMPARE(LoadLogCapture::Lines().size(), 1);
+
+    // A row whose detail and member pages are both missing: a line for each.
+    ui.SearchFor(Q("边界用例"));
+    QTRY_COMPARE(ui.Results()->RowCount(), 6);
+    ui.ClickRow(5);
+    QTRY_COMPARE(LoadLogCapture::Lines().size(), 3);
+    QStringList pages = LoadLogCapture::Lines().mid(1);
+    pages.sort();
+    const QString root = QString::fromStdString(site.Root());
+    QVERIFY2(pages[0].startsWith(Q("detail page ") + root + Q("file/edge-missing.html")) &&
+                 pages[0].endsWith(Q("404 Not Found")),
+             qPrintable(pages[0]));
+    QVERIFY2(pages[1].startsWith(Q("member page ") + root + Q("member/edge-missing.html")) &&
+                 pages[1].endsWith(Q("404 Not Found")),
+             qPrintable(pages[1]));
 }
 
 QTEST_MAIN(SearchFlowTest)
