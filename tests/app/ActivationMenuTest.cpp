@@ -15,18 +15,6 @@ using namespace trevolin::testing;
 
 namespace {
 
-int CountTargets(const site::SampleSite& site, const std::string& prefix) {
-    int count = 0;
-    for (const std::string& target : site.RequestedTargets()) count += target.rfind(prefix, 0) == 0;
-    return count;
-}
-
-void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) {
-    ui.SearchFor(keyword);
-    QTRY_COMPARE(ui.Results()->RowCount(), rows);
-    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
-}
-
 std::string ShareLinkOfRow(const WindowUnderTest& ui, const std::string& root, int row) {
     const std::string detail = ToText(ui.Results()->CellText(row, 2));
     return root + "s/" + detail.substr(5, detail.find('.') - 5);

@@ -17,18 +17,6 @@ using namespace trevolin::testing;
 
 namespace {
 
-int CountTargets(const site::SampleSite& site, const std::string& prefix) {
-    int count = 0;
-    for (const std::string& target : site.RequestedTargets()) count += target.rfind(prefix, 0) == 0;
-    return count;
-}
-
-void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) {
-    ui.SearchFor(keyword);
-    QTRY_COMPARE(ui.Results()->RowCount(), rows);
-    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
-}
-
 // The sample site, except that detail pages are held until `releaseDetails`
 // and, with `holdMembers`, member pages never answer.
 class HoldingSite {

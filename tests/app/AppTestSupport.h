@@ -16,6 +16,7 @@
 #include "app/QtText.h"
 #include "app/ReportList.h"
 #include "app/SearchWindow.h"
+#include "site/SampleSite.h"
 #include "text/CodePage.h"
 
 namespace trevolin::testing {
@@ -73,5 +74,19 @@ struct WindowUnderTest {
 };
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// How many requests the site has had for targets starting with `prefix`.
+inline int CountTargets(const site::SampleSite& site, const std::string& prefix) {
+    int count = 0;
+    for (const std::string& target : site.RequestedTargets()) count += target.rfind(prefix, 0) == 0;
+    return count;
+}
+
+// Searches and waits until the rows are listed and the load is over.
+inline void SearchAndWait(const WindowUnderTest& ui, const QString& keyword, int rows) {
+    ui.SearchFor(keyword);
+    QTRY_COMPARE(ui.Results()->RowCount(), rows);
+    QTRY_COMPARE(ui.window->cursor().shape(), Qt::ArrowCursor);
+}
 
 }  // namespace trevolin::testing
