@@ -79,10 +79,9 @@ HeadlessResult Search(const CommandLine& line) {
 }
 
 HeadlessResult Share(const CommandLine& line) {
-    WebAccessArgs args{.Proxy = ProxyFor(line.proxy, line.detailUrl)};
-    const Text page = WebAccess(line.detailUrl, args);
-    if (args.StatusCode < 200 || args.StatusCode > 299) return Failed(args.ErrorText);
-    const Text link = ShareLinkOf(page);
+    const DetailPage page = LoadDetailPage(line.detailUrl, nullptr, line.proxy);
+    if (!page.ok) return Failed(page.errorText);
+    const Text& link = page.shareLink;
     if (link.empty()) return Failed("the page holds no share link");
     // What the window would refuse to open is not handed on either.
     if (!IsWebLink(link)) return Failed("the page's share link is not a web address: " + link);

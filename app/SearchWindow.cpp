@@ -18,7 +18,6 @@
 #include "app/LayoutFont.h"
 #include "app/LoadLog.h"
 #include "app/MemberWindow.h"
-#include "app/PageFetch.h"
 #include "app/PressableLabel.h"
 #include "app/QtText.h"
 #include "app/ReportList.h"
@@ -250,14 +249,15 @@ void SearchWindow::OpenSelectedResult(int row) {
     // The member link is in the row, so the member page loads beside the
     // detail page instead of after it. A newer selection supersedes both.
     StartDetailLoad(BackgroundLoads::Kind::Activation, row,
-                    [this](int row, bool samePage, const LoadedLink& link) { ApplyShareLink(row, samePage, link); });
+                    [this](int row, bool samePage, const DetailPage& page) { ApplyShareLink(row, samePage, page); });
     const Text memberUrl = setup_.siteRoot + results_->CellLink(row, 3);
     loads_.Start<ReportRows>(
         BackgroundLoads::Kind::MemberPage,
         [memberUrl, proxy = setup_.proxy](CancelToken& cancel) {
             ReportRows rows;
-            const FetchedPage page = FetchPage("member page", memberUrl, &cancel, proxy);
-            for (const MemberShare& share : SharesOf(page.body)) {
+            const MemberPage page = LoadMemberPage(memberUrl, &cancel, proxy);
+            if (!cancel.IsCancelled()) LogLoad("member page", memberUrl, page.ok, page.errorText);
+            for (const MemberShare& share : page.shares) {
                 rows.push_back({ReportCell(ToQString(share.name)),
                                 ReportCell(ToQString(share.link), share.link)});
             }
@@ -269,30 +269,31 @@ void SearchWindow::OpenSelectedResult(int row) {
 void SearchWindow::StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use) {
     const Text url = DetailPageUrl(row);
     const unsigned long long serial = pageSerial_;
-    loads_.Start<LoadedLink>(
+    loads_.Start<DetailPage>(
         kind,
         [url, proxy = setup_.proxy](CancelToken& cancel) {
-            const FetchedPage page = FetchPage("detail page", url, &cancel, proxy);
-            return LoadedLink{page.ok, page.errorText, ShareLinkOf(page.body)};
+            DetailPage page = LoadDetailPage(url, &cancel, proxy);
+            if (!cancel.IsCancelled()) LogLoad("detail page", url, page.ok, page.errorText);
+            return page;
         },
-        [this, row, serial, use = std::move(use)](LoadedLink& link) {
+        [this, row, serial, use = std::move(use)](DetailPage& page) {
             const bool samePage = serial == pageSerial_;
-            if (samePage && !link.link.empty()) {
-                shareLinks_[row] = link.link;
-                results_->SetRowTip(row, QStringLiteral("分享链接：") + ToQString(link.link));
+            if (samePage && !page.shareLink.empty()) {
+                shareLinks_[row] = page.shareLink;
+                results_->SetRowTip(row, QStringLiteral("分享链接：") + ToQString(page.shareLink));
             }
-            use(row, samePage, link);
+            use(row, samePage, page);
         },
-        LoadedLink{false, WebAccessErrorText(713), {}});
+        DetailPage{false, WebAccessErrorText(713), {}});
 }
 
-void SearchWindow::ApplyShareLink(int row, bool samePage, const LoadedLink& link) {
+void SearchWindow::ApplyShareLink(int row, bool samePage, const DetailPage& page) {
     ShowSecondCaption();
     // A page decides what the link says; only web addresses go to the desktop.
-    if (IsWebLink(link.link)) {
-        setup_.opener->Open(link.link);
+    if (IsWebLink(page.shareLink)) {
+        setup_.opener->Open(page.shareLink);
     } else if (samePage) {
-        note_->Show(row, link.link.empty() ? NoLinkNote(link.ok, link.errorText) : NotAWebLinkNote());
+        note_->Show(row, page.shareLink.empty() ? NoLinkNote(page.ok, page.errorText) : NotAWebLinkNote());
     }
 }
 
@@ -318,11 +319,11 @@ void SearchWindow::CopyShareLink(int row) {
         CopyToClipboard(ToQString(known->second));
         return;
     }
-    StartDetailLoad(BackgroundLoads::Kind::CopyLink, row, [this](int row, bool samePage, const LoadedLink& link) {
-        if (!link.link.empty()) {
-            CopyToClipboard(ToQString(link.link));
+    StartDetailLoad(BackgroundLoads::Kind::CopyLink, row, [this](int row, bool samePage, const DetailPage& page) {
+        if (!page.shareLink.empty()) {
+            CopyToClipboard(ToQString(page.shareLink));
         } else if (samePage) {
-            note_->Show(row, NoLinkNote(link.ok, link.errorText));
+            note_->Show(row, NoLinkNote(page.ok, page.errorText));
         }
     });
 }

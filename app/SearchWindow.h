@@ -8,6 +8,7 @@
 #include "app/BackgroundLoads.h"
 #include "app/FixedWindow.h"
 #include "app/ReportList.h"
+#include "member/MemberPages.h"
 #include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "text/Text.h"
@@ -79,21 +80,15 @@ private:
         Text url;
     };
 
-    // A detail page as the worker leaves it.
-    struct LoadedLink {
-        bool ok = false;
-        Text errorText;
-        Text link;  // the share link on the page; empty when it has none
-    };
     // What to do with a detail page's link; `samePage` is false when the list
     // has been refilled since the load started, and `row` is then gone.
-    using LinkUse = std::function<void(int row, bool samePage, const LoadedLink& link)>;
+    using LinkUse = std::function<void(int row, bool samePage, const DetailPage& page)>;
 
     void StartResultLoad(const PageRequest& request);
     void ApplyResultPage(LoadedPage& page, int pageNumber);
     void OpenSelectedResult(int row);
     void StartDetailLoad(BackgroundLoads::Kind kind, int row, LinkUse use);
-    void ApplyShareLink(int row, bool samePage, const LoadedLink& link);
+    void ApplyShareLink(int row, bool samePage, const DetailPage& page);
     void ShowMemberShares(ReportRows& shares);
     void ShowResultMenu(int row, QPoint at);
     void CopyShareLink(int row);

@@ -57,18 +57,34 @@ bool IsWebLink(const Text& link) {
            link[hostStart] != '#';
 }
 
-Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel,
-                   const ProxyChoice& proxy) {
-    const Text url = siteRoot + detailLink;
+namespace {
+
+// The page's text when the site answered with a 2xx status, else why not.
+struct Fetched {
+    bool ok = false;
+    Text errorText;
+    Text body;
+};
+
+Fetched Fetch(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
     WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
-    return ShareLinkOf(WebAccess(url, args));
+    Fetched page;
+    page.body = WebAccess(url, args);
+    page.ok = args.StatusCode >= 200 && args.StatusCode <= 299;
+    if (!page.ok) page.errorText = args.ErrorText;
+    return page;
 }
 
-std::vector<MemberShare> LoadMemberShares(const Text& siteRoot, const Text& memberLink,
-                                          CancelToken* cancel, const ProxyChoice& proxy) {
-    const Text url = siteRoot + memberLink;
-    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel};
-    return SharesOf(WebAccess(url, args));
+}  // namespace
+
+DetailPage LoadDetailPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    Fetched page = Fetch(url, cancel, proxy);
+    return DetailPage{page.ok, std::move(page.errorText), ShareLinkOf(page.body)};
+}
+
+MemberPage LoadMemberPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    Fetched page = Fetch(url, cancel, proxy);
+    return MemberPage{page.ok, std::move(page.errorText), SharesOf(page.body)};
 }
 
 }  // namespace trevolin

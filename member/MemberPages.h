@@ -33,12 +33,25 @@ struct MemberShare {
 // control characters in it.
 [[nodiscard]] bool IsWebLink(const Text& link);
 
-// Fetches `siteRoot` + the relative link and parses it.
-[[nodiscard]] Text LoadShareLink(const Text& siteRoot, const Text& detailLink, CancelToken* cancel,
-                                 const ProxyChoice& proxy = {});
-[[nodiscard]] std::vector<MemberShare> LoadMemberShares(const Text& siteRoot,
-                                                        const Text& memberLink,
-                                                        CancelToken* cancel,
-                                                        const ProxyChoice& proxy = {});
+// A detail page as loaded: its share link (empty when it has none), or why
+// it could not be loaded.
+struct DetailPage {
+    bool ok = false;  // the site answered with a 2xx status
+    Text errorText;   // what went wrong when not ok: an error text or the status
+    Text shareLink;
+};
+
+// A member page as loaded: its shares, or why it could not be loaded.
+struct MemberPage {
+    bool ok = false;
+    Text errorText;
+    std::vector<MemberShare> shares;
+};
+
+// Fetch the page at `url` and parse it.
+[[nodiscard]] DetailPage LoadDetailPage(const Text& url, CancelToken* cancel,
+                                        const ProxyChoice& proxy = {});
+[[nodiscard]] MemberPage LoadMemberPage(const Text& url, CancelToken* cancel,
+                                        const ProxyChoice& proxy = {});
 
 }  // namespace trevolin

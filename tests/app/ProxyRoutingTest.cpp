@@ -1,6 +1,8 @@
 // Which way the loads go: through the proxy the command line or the
 // environment names, or straight to the site when no_proxy says so.
 
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "ClientProcess.h"
 #include "site/SampleSite.h"
@@ -128,14 +130,18 @@ void ProxyRoutingTest::everyWindowLoadUsesTheProxy() {
     const QString member = window.Results()->CellText(0, 3);
     emit window.Results()->rowActivated(0);
     QTRY_VERIFY(window.Members() != nullptr && window.Members()->isVisible());
+    QTRY_COMPARE(opener.opened.size(), 1u);
 
-    const std::vector<std::string> targets = proxy.Targets();
+    std::vector<std::string> targets = proxy.Targets();
     QCOMPARE(targets.size(), 3u);
     QCOMPARE(targets[0], site.Root() + "search.asp?wd=C%D3%EF%D1%D4");
-    QCOMPARE(targets[1], site.Root() + ToText(detail));
-    QCOMPARE(targets[2], site.Root() + ToText(member));
+    // The detail and member pages load side by side, in either order.
+    std::sort(targets.begin() + 1, targets.end());
+    std::vector<std::string> selection = {site.Root() + ToText(detail), site.Root() + ToText(member)};
+    std::sort(selection.begin(), selection.end());
+    QCOMPARE(targets[1], selection[0]);
+    QCOMPARE(targets[2], selection[1]);
     QVERIFY(site.RequestedTargets().empty());
-    QCOMPARE(opener.opened.size(), 1u);
 }
 
 QTEST_MAIN(ProxyRoutingTest)

@@ -79,15 +79,26 @@ TEST(LinkSafetyTest, OnlyWebAddressesReachTheDesktop) {
 
 TEST(MemberPagesTest, LoadsThroughTheSite) {
     LoopbackServer server([](const RecordedRequest& request) {
+        if (request.target == "/gone.html") return Script{Step::Send(HttpResponse(404, "Not Found", ""))};
         const std::string body = request.target == "/file/1.html" ? ReadFixture("detail_ok.html")
                                                                   : ReadFixture("member_page.html");
         return Script{Step::Send(HttpResponse(200, "OK", body))};
     });
     const Text root = server.Url("/");
-    EXPECT_EQ(LoadShareLink(root, "file/1.html", nullptr), "https://pan.example.com/s/1AbC");
-    EXPECT_EQ(LoadMemberShares(root, "member/7.html", nullptr).size(), 8u);
+    const DetailPage detail = LoadDetailPage(root + "file/1.html", nullptr);
+    EXPECT_TRUE(detail.ok);
+    EXPECT_EQ(detail.shareLink, "https://pan.example.com/s/1AbC");
+    const MemberPage member = LoadMemberPage(root + "member/7.html", nullptr);
+    EXPECT_TRUE(member.ok);
+    EXPECT_EQ(member.shares.size(), 8u);
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[1].target, "/member/7.html");
+
+    // A failed load says why, for the note at the row.
+    const DetailPage gone = LoadDetailPage(root + "gone.html", nullptr);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.errorText, "404 Not Found");
+    EXPECT_EQ(gone.shareLink, "");
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ TEST(SampleSiteTest, EveryRowLeadsToAShareLinkAndTheMembersShares) {
     const ResultPage page = LoadResultPage(Paging(site.Root()).Search("abc").url, nullptr);
     ASSERT_FALSE(page.rows.empty());
     for (const ResultRow& row : page.rows) {
-        const Text link = LoadShareLink(site.Root(), LinkText(row.detailLink), nullptr);
+        const Text link = LoadDetailPage(site.Root() + LinkText(row.detailLink), nullptr).shareLink;
         EXPECT_TRUE(IsWebLink(link)) << link;
-        EXPECT_GE(LoadMemberShares(site.Root(), LinkText(row.memberLink), nullptr).size(), 6u);
+        EXPECT_GE(LoadMemberPage(site.Root() + LinkText(row.memberLink), nullptr).shares.size(), 6u);
     }
 }
 
@@ -47,16 +47,16 @@ TEST(SampleSiteTest, EdgeCaseRows) {
     const ResultPage page = LoadResultPage(Paging(site.Root()).Search("边界用例"_cp).url, nullptr);
     ASSERT_EQ(page.rows.size(), 6u);
     const Text root = site.Root();
-    EXPECT_TRUE(IsWebLink(LoadShareLink(root, LinkText(page.rows[0].detailLink), nullptr)));
-    EXPECT_TRUE(LoadMemberShares(root, LinkText(page.rows[0].memberLink), nullptr).empty());
-    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[1].detailLink), nullptr), "");  // five tabs
-    const auto shares = LoadMemberShares(root, LinkText(page.rows[1].memberLink), nullptr);
+    EXPECT_TRUE(IsWebLink(LoadDetailPage(root + LinkText(page.rows[0].detailLink), nullptr).shareLink));
+    EXPECT_TRUE(LoadMemberPage(root + LinkText(page.rows[0].memberLink), nullptr).shares.empty());
+    EXPECT_EQ(LoadDetailPage(root + LinkText(page.rows[1].detailLink), nullptr).shareLink, "");  // five tabs
+    const auto shares = LoadMemberPage(root + LinkText(page.rows[1].memberLink), nullptr).shares;
     ASSERT_EQ(shares.size(), 3u);
     EXPECT_EQ(shares[0].name, "");
-    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[2].detailLink), nullptr), "");  // lone LF
-    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[3].detailLink), nullptr), "file:///etc/passwd");
-    EXPECT_FALSE(IsWebLink(LoadShareLink(root, LinkText(page.rows[4].detailLink), nullptr)));
-    EXPECT_EQ(LoadShareLink(root, LinkText(page.rows[5].detailLink), nullptr), "");
+    EXPECT_EQ(LoadDetailPage(root + LinkText(page.rows[2].detailLink), nullptr).shareLink, "");  // lone LF
+    EXPECT_EQ(LoadDetailPage(root + LinkText(page.rows[3].detailLink), nullptr).shareLink, "file:///etc/passwd");
+    EXPECT_FALSE(IsWebLink(LoadDetailPage(root + LinkText(page.rows[4].detailLink), nullptr).shareLink));
+    EXPECT_EQ(LoadDetailPage(root + LinkText(page.rows[5].detailLink), nullptr).shareLink, "");
 }
 
 }  // namespace
