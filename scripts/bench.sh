@@ -17,9 +17,9 @@ for bench in text_bench web_bench list_fill_bench; do
 done
 
 probe=build-bench/bench/client_probe
-# Start-up: 9 runs of each, alternating, so all see the same machine.
+# Start-up: 21 runs of each, alternating, so all see the same machine.
 : >"$out/startup.txt"
-for _ in $(seq 9); do
+for _ in $(seq 21); do
     for mode in startup bare bare-chinese bare-controls; do
         echo "$mode $(PROBE_T0_NS=$(date +%s%N) "$probe" "$mode" 2>/dev/null)" >>"$out/startup.txt"
     done
