@@ -44,6 +44,11 @@ std::unique_ptr<QWidget> BuildBareControls() {
                      Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                      Qt::WindowStaysOnTopHint);
     window->setFixedSize(size);
+    // The font the client picks for its layout on a machine with the
+    // install script's CJK font, written down rather than worked out.
+    QFont layoutFont(QStringLiteral("WenQuanYi Micro Hei"));
+    layoutFont.setPixelSize(11);
+    window->setFont(layoutFont);
     window->setWindowTitle(QStringLiteral(
         "Trevolin_V1.0版本_联系软件作者;By_Halvane_获取_QQ：1234567890 QQ：2345678901"));
 
