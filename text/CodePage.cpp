@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +19,21 @@ namespace {
 bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
+// One character's bytes as a single UTF-16 unit; 0 when iconv cannot convert
+// them or they take more than one unit (code page 936 has no such character),
+// so every converted text is valid UTF-16.
+char16_t DecodeOne(iconv_t decoder, const char* bytes, std::size_t size) {
+    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = size;
+    char16_t unit[4] = {};
+    char* out = reinterpret_cast<char*>(unit);
+    std::size_t outLeft = sizeof(unit);
+    if (iconv(decoder, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return 0;
+    if (sizeof(unit) - outLeft != sizeof(char16_t)) return 0;
+    return unit[0] >= 0xD800 && unit[0] <= 0xDFFF ? 0 : unit[0];
+}
+
 // Both directions of code page 936, read once from iconv. A zero entry means
 // "no mapping" (zero itself maps only to zero, which is handled apart).
 struct Cp936Tables {
@@ -24,35 +41,56 @@ struct Cp936Tables {
     std::array<char16_t, 65536> pair{};        // lead << 8 | trail
     std::array<std::uint16_t, 65536> encode{};  // UTF-16 unit -> 1 or 2 bytes
 
+    // Every double-byte code in one pass of iconv: a code it cannot convert
+    // stops the pass, is left unmapped, and the pass goes on after it.
+    void DecodeAllPairs(iconv_t decoder) {
+        std::vector<std::uint16_t> codes;
+        std::string bytes;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                codes.push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+                bytes += static_cast<char>(lead);
+                bytes += static_cast<char>(trail);
+            }
+        }
+        std::vector<char16_t> units(codes.size() * 2);  // room for a pair of units per code
+        std::size_t next = 0;
+        while (next < codes.size()) {
+            iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+            char* in = bytes.data() + next * 2;
+            std::size_t inLeft = bytes.size() - next * 2;
+            char* out = reinterpret_cast<char*>(units.data());
+            std::size_t outLeft = units.size() * sizeof(char16_t);
+            const bool stopped = iconv(decoder, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
+            const std::size_t done = (bytes.size() - next * 2 - inLeft) / 2;
+            const std::size_t written = static_cast<std::size_t>(reinterpret_cast<char16_t*>(out) - units.data());
+            if (written != done) {
+                // A code became more or fewer than one unit: go one code at a time.
+                for (std::size_t i = next; i < codes.size(); ++i) {
+                    const char pairBytes[2] = {static_cast<char>(codes[i] >> 8), static_cast<char>(codes[i] & 0xFF)};
+                    pair[codes[i]] = DecodeOne(decoder, pairBytes, 2);
+                }
+                return;
+            }
+            for (std::size_t i = 0; i < done; ++i) {
+                const char16_t unit = units[i];
+                pair[codes[next + i]] = unit >= 0xD800 && unit <= 0xDFFF ? 0 : unit;
+            }
+            next += done;
+            if (stopped) ++next;  // the code iconv stopped at stays unmapped
+        }
+    }
+
     Cp936Tables() {
         IconvHandle decoder = OpenDecoderToUtf16("CP936");
         for (unsigned b = 0; b < 0x80; ++b) single[b] = static_cast<char16_t>(b);
         if (!decoder) return;  // ASCII still works; anything else is a stand-in
-        auto decodeOne = [&](const char* bytes, std::size_t size) -> char16_t {
-            iconv(decoder.get(), nullptr, nullptr, nullptr, nullptr);
-            char* in = const_cast<char*>(bytes);
-            std::size_t inLeft = size;
-            char16_t unit[4] = {};
-            char* out = reinterpret_cast<char*>(unit);
-            std::size_t outLeft = sizeof(unit);
-            if (iconv(decoder.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
-                return 0;
-            // Only one-unit results are kept; code page 936 has no others.
-            // No surrogate either, so every converted text is valid UTF-16.
-            if (sizeof(unit) - outLeft != sizeof(char16_t)) return 0;
-            return unit[0] >= 0xD800 && unit[0] <= 0xDFFF ? 0 : unit[0];
-        };
         for (unsigned b = 0x80; b < 0x100; ++b) {
             const char byte = static_cast<char>(b);
-            single[b] = decodeOne(&byte, 1);
+            single[b] = DecodeOne(decoder.get(), &byte, 1);
         }
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) continue;
-                const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                pair[lead << 8 | trail] = decodeOne(bytes, 2);
-            }
-        }
+        DecodeAllPairs(decoder.get());
         for (unsigned b = 0; b < 0x100; ++b) {
             if (single[b] != 0 || b == 0) encode[single[b]] = static_cast<std::uint16_t>(b);
         }
