@@ -58,7 +58,7 @@ def row(figure, client, limit, ratio, target, ok):
 print("| Figure | This client | The limit | Ratio | Target | |")
 print("|---|---|---|---|---|---|")
 for figure, bench, mine, limit, kind, target in [
-    ("parse a result page (1 MB)", "text_bench", "ParseResultPage", "Pcre2JitLimit", "throughput", 0.5),
+    ("parse a result page (1 MB)", "text_bench", "ParseResultPage", "Pcre2JitLimit", "throughput", 0.8),
     ("text search (1 MB)", "text_bench", "TextSearch", "MemmemLimit", "throughput", 0.5),
     ("fetch (1 MB, loopback)", "web_bench", "Fetch", "PlainCurlLimit", "time", 1.1),
     ("re-decode (1 MB UTF-8)", "web_bench", "Redecode", "IconvLimit", "time", 1.2),
