@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-translations-l10n
-    libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev
+    libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
     libgtest-dev libbenchmark-dev
     fonts-wqy-microhei
     clang libclang-rt-14-dev

@@ -8,40 +8,15 @@
 
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
+#include "tests/support/TempDir.h"
 
 namespace trevolin {
 namespace {
 
-// A directory of its own for one test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "trevolin-rules-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Write(const std::string& name, const std::string& text) const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 const Text kBaidu = "https://pan.baidu.com/s/1AbC";
 
 TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
-    TempDir dir;
+    TempDir dir("trevolin-rules");
     const LoadedCloudRules loaded = LoadCloudRules(dir.Write("clouds.json", R"({
       "clouds": [
         { "id": "baidu", "name": "度盘", "hosts": ["pan.baidu.example"], "paths": ["/s/"],
@@ -91,7 +66,7 @@ TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
 }
 
 TEST(CloudRulesFileTest, BrokenFileIsNamedInOneLineAndIgnored) {
-    TempDir dir;
+    TempDir dir("trevolin-rules");
     const struct {
         const char* text;
         const char* problem;  // part of the line
@@ -129,7 +104,7 @@ TEST(CloudRulesFileTest, BrokenFileIsNamedInOneLineAndIgnored) {
 }
 
 TEST(CloudRulesFileTest, NoFileIsNoProblem) {
-    TempDir dir;
+    TempDir dir("trevolin-rules");
     const LoadedCloudRules loaded = LoadCloudRules(dir.path() + "/none/clouds.json");
     EXPECT_EQ(loaded.problem, "");
     EXPECT_EQ(loaded.rules.RuleOf(kBaidu).cloud.id, "baidu");

@@ -1,0 +1,229 @@
+// The store's tables: history, shares, verdicts and settings, their lifetimes,
+// the upgrade of an older file and two processes writing at once.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "store/Schema.h"
+#include "tests/store/StoreFixture.h"
+
+namespace trevolin {
+namespace {
+
+using testing::StoreFolder;
+using testing::WriterChild;
+
+std::vector<Text> KeywordsOf(const std::vector<HistoryEntry>& history) {
+    std::vector<Text> keywords;
+    for (const HistoryEntry& entry : history) keywords.push_back(entry.keyword);
+    return keywords;
+}
+
+TEST(StoreTest, NewStoreIsPrivateAndJournalled) {
+    StoreFolder folder;
+    std::string notice;
+    const auto store = folder.Open(&notice);
+    ASSERT_NE(store, nullptr) << notice;
+    EXPECT_EQ(notice, "");
+    store->RecordSearch("C\xd3\xef\xd1\xd4", 1);  // "C语言" in code page 936
+    store->Flush();
+
+    struct stat info {};
+    ASSERT_EQ(stat(folder.Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        ASSERT_EQ(stat((folder.DbPath() + suffix).c_str(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << suffix;
+    }
+    const SqliteDb look = folder.Look();
+    EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);
+    SqliteStatement mode(look.get(), "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Bytes(0), "wal");
+}
+
+TEST(StoreTest, HistoryIsMostRecentFirstWithUseCountsAndKeepsEveryByte) {
+    StoreFolder folder;
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    const Text odd = "\x81\x40 \xfe\xfe\x01";  // a byte of every kind that is not zero
+    store->RecordSearch("old", 100);
+    store->RecordSearch(odd, 200);
+    store->RecordSearch("new", 300);
+    store->RecordSearch("old", 400);  // used again: first now, counted twice
+    store->Flush();
+
+    const std::vector<HistoryEntry> history = store->History();
+    EXPECT_EQ(KeywordsOf(history), (std::vector<Text>{"old", "new", odd}));
+    EXPECT_EQ(history[0].uses, 2);
+    EXPECT_EQ(history[0].lastUsedMs, 400);
+    EXPECT_EQ(history[2].uses, 1);
+
+    store->ForgetKeyword("new");
+    store->Flush();
+    EXPECT_EQ(KeywordsOf(store->History()), (std::vector<Text>{"old", odd}));
+    store->ClearHistory();
+    store->Flush();
+    EXPECT_TRUE(store->History().empty());
+}
+
+TEST(StoreTest, HistoryDropsTheOldestPastItsLimit) {
+    StoreFolder folder;
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    for (int i = 0; i < kHistoryLimit + 3; ++i) store->RecordSearch("k" + std::to_string(i), i);
+    store->Flush();
+    const std::vector<HistoryEntry> history = store->History();
+    ASSERT_EQ(history.size(), static_cast<std::size_t>(kHistoryLimit));
+    EXPECT_EQ(history.front().keyword, "k" + std::to_string(kHistoryLimit + 2));
+    EXPECT_EQ(history.back().keyword, "k3");
+    EXPECT_EQ(folder.Keywords().size(), static_cast<std::size_t>(kHistoryLimit));
+}
+
+TEST(StoreTest, VerdictsLastAsLongAsTheirKind) {
+    constexpr std::int64_t kHour = 60 * 60 * 1000;
+    const struct {
+        Verdict verdict;
+        std::int64_t lifetimeMs;
+    } kinds[] = {
+        {Verdict::Alive, 24 * kHour},  {Verdict::Reachable, 12 * kHour},
+        {Verdict::Dead, 6 * kHour},    {Verdict::NeedsCode, 12 * kHour},
+        {Verdict::Unknown, kHour / 2},
+    };
+    StoreFolder folder;
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    const std::int64_t at = 1'700'000'000'000;
+    for (const auto& kind : kinds) {
+        const Text link = std::string("https://pan.example/s/") + VerdictId(kind.verdict);
+        store->SaveVerdict(link, {kind.verdict, "why", at});
+        store->Flush();
+        SCOPED_TRACE(VerdictId(kind.verdict));
+        const std::optional<StoredVerdict> fresh =
+            store->FreshVerdict(link, at + kind.lifetimeMs - 1);
+        ASSERT_TRUE(fresh.has_value());
+        EXPECT_EQ(fresh->verdict, kind.verdict);
+        EXPECT_EQ(fresh->why, "why");
+        EXPECT_EQ(fresh->checkedAtMs, at);
+        EXPECT_FALSE(store->FreshVerdict(link, at + kind.lifetimeMs).has_value());
+        // A time written by a clock that was ahead proves nothing.
+        EXPECT_FALSE(store->FreshVerdict(link, at - 1).has_value());
+    }
+}
+
+TEST(StoreTest, SharesLastSevenDaysAndAreKeyedByTheWholeUrl) {
+    StoreFolder folder;
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    const std::int64_t at = 1'700'000'000'000;
+    const Text siteA = "http://127.0.0.1:8001/ziyuan/1.html";
+    const Text siteB = "http://127.0.0.1:8002/ziyuan/1.html";
+    store->SaveShare(siteA, {"https://pan.example/s/1", "https://pan.example/s/1?pwd=ab12", "ab12",
+                             "example", at});
+    store->Flush();
+
+    const std::optional<StoredShare> share = store->FreshShare(siteA, at + kShareLifetimeMs - 1);
+    ASSERT_TRUE(share.has_value());
+    EXPECT_EQ(share->link, "https://pan.example/s/1");
+    EXPECT_EQ(share->openLink, "https://pan.example/s/1?pwd=ab12");
+    EXPECT_EQ(share->code, "ab12");
+    EXPECT_EQ(share->cloud, "example");
+    EXPECT_FALSE(store->FreshShare(siteA, at + kShareLifetimeMs).has_value());
+    EXPECT_FALSE(store->FreshShare(siteB, at).has_value());
+
+    store->DropExpired(at + kShareLifetimeMs);
+    store->Flush();
+    EXPECT_FALSE(store->FreshShare(siteA, at + 1).has_value());
+}
+
+TEST(StoreTest, SettingsAndEverythingElseSurviveReopening) {
+    StoreFolder folder;
+    {
+        auto store = folder.Open();
+        ASSERT_NE(store, nullptr);
+        store->SetSetting("hideDead", "1");
+        store->RecordSearch("kept", 5);  // not flushed: closing writes it
+    }
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Setting("hideDead"), "1");
+    EXPECT_EQ(store->Setting("absent"), std::nullopt);
+    EXPECT_EQ(KeywordsOf(store->History()), std::vector<Text>{"kept"});
+}
+
+TEST(StoreTest, AVersionOneFileIsUpgradedWithItsHistory) {
+    StoreFolder folder;
+    ASSERT_EQ(mkdir(folder.Folder().c_str(), 0700), 0);
+    {
+        const SqliteDb old = folder.Look();
+        ASSERT_TRUE(Exec(old.get(),
+                         "CREATE TABLE history(keyword BLOB PRIMARY KEY, last_used_ms INTEGER "
+                         "NOT NULL, uses INTEGER NOT NULL);"
+                         "INSERT INTO history VALUES(x'43d3efd1d4', 10, 3), ('rust', 20, 1);"
+                         "PRAGMA user_version = 1;")
+                        .ok());
+    }
+    std::string notice;
+    auto store = folder.Open(&notice);
+    ASSERT_NE(store, nullptr) << notice;
+    EXPECT_EQ(notice, "");
+    const std::vector<HistoryEntry> history = store->History();
+    EXPECT_EQ(KeywordsOf(history), (std::vector<Text>{"rust", "C\xd3\xef\xd1\xd4"}));
+    EXPECT_EQ(history[1].uses, 3);
+    store->SaveVerdict("https://pan.example/s/1", {Verdict::Dead, "gone", 30});
+    store->SetSetting("autoCheck", "0");
+    store->Flush();
+    EXPECT_EQ(store->FreshVerdict("https://pan.example/s/1", 31)->verdict, Verdict::Dead);
+    EXPECT_EQ(store->Setting("autoCheck"), "0");
+    const SqliteDb look = folder.Look();
+    EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);
+}
+
+TEST(StoreTest, AFileOfANewerVersionIsLeftAsItIs) {
+    StoreFolder folder;
+    { ASSERT_NE(folder.Open(), nullptr); }
+    {
+        const SqliteDb look = folder.Look();
+        ASSERT_TRUE(Exec(look.get(), "PRAGMA user_version = 99").ok());
+    }
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    store->RecordSearch("still works", 1);
+    store->Flush();
+    EXPECT_EQ(store->History().size(), 1u);
+    const SqliteDb look = folder.Look();
+    EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), 99);
+}
+
+TEST(StoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+    StoreFolder folder;
+    { ASSERT_NE(folder.Open(), nullptr); }  // both start from a made store
+    constexpr int kEach = 150;
+    WriterChild first(folder.DbPath(), "a", kEach);
+    WriterChild second(folder.DbPath(), "b", kEach);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(second.Started());
+    // This process writes too, while the two children do.
+    {
+        auto store = folder.Open();
+        ASSERT_NE(store, nullptr);
+        for (int i = 0; i < kEach; ++i) store->RecordSearch("c-" + std::to_string(i), i);
+    }
+    const int firstStatus = first.Wait();
+    const int secondStatus = second.Wait();
+    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    ASSERT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0);
+
+    std::vector<std::string> expected;
+    for (const char* prefix : {"a", "b", "c"}) {
+        for (int i = 0; i < kEach; ++i) expected.push_back(prefix + ("-" + std::to_string(i)));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Keywords(), expected);
+    EXPECT_EQ(folder.IntegrityCheck(), "ok");
+}
+
+}  // namespace
+}  // namespace trevolin
