@@ -52,12 +52,17 @@ const QCommandLineOption kCheck(
                    "standard input, one a line) and print STATUS, CLOUD and LINK, tab-separated, "
                    "in their order; exits 1 when a link got no verdict (unknown)."));
 
+const QCommandLineOption kClearHistory(
+    {QStringLiteral("clear-history")},
+    QStringLiteral("Empty the keyword history that the search box offers, and exit."));
+
 void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Trevolin finds publicly shared net-disk files through a share-search site."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({kSite, kProxy, kSearch, kPage, kFormat, kResolve, kShare, kCheck});
+    parser.addOptions(
+        {kSite, kProxy, kSearch, kPage, kFormat, kResolve, kShare, kCheck, kClearHistory});
     parser.addPositionalArgument(QStringLiteral("LINK"),
                                  QStringLiteral("With --check: a share link, or '-'."),
                                  QStringLiteral("[LINK...]"));
@@ -123,24 +128,36 @@ Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool 
 // Why a proxy cannot be used, for the stderr line and for the message box.
 QString ProxyFaultText(ProxyFault fault) {
     switch (fault) {
-        case ProxyFault::NotHttp: return QStringLiteral("only http:// proxies can be used");
-        case ProxyFault::BadHost: return QStringLiteral("its host is not a valid name or address");
-        case ProxyFault::NoPort: return QStringLiteral("it has no port");
-        case ProxyFault::BadPort: return QStringLiteral("its port is not a number from 1 to 65535");
-        case ProxyFault::HasPath: return QStringLiteral("a proxy address has no path");
-        case ProxyFault::None: break;
+        case ProxyFault::NotHttp:
+            return QStringLiteral("only http:// proxies can be used");
+        case ProxyFault::BadHost:
+            return QStringLiteral("its host is not a valid name or address");
+        case ProxyFault::NoPort:
+            return QStringLiteral("it has no port");
+        case ProxyFault::BadPort:
+            return QStringLiteral("its port is not a number from 1 to 65535");
+        case ProxyFault::HasPath:
+            return QStringLiteral("a proxy address has no path");
+        case ProxyFault::None:
+            break;
     }
     return {};
 }
 
 QString ProxyFaultTextChinese(ProxyFault fault) {
     switch (fault) {
-        case ProxyFault::NotHttp: return QStringLiteral("只能使用 http:// 代理");
-        case ProxyFault::BadHost: return QStringLiteral("主机名或地址无效");
-        case ProxyFault::NoPort: return QStringLiteral("缺少端口号");
-        case ProxyFault::BadPort: return QStringLiteral("端口号须为 1 到 65535 之间的数字");
-        case ProxyFault::HasPath: return QStringLiteral("代理地址不能带路径");
-        case ProxyFault::None: break;
+        case ProxyFault::NotHttp:
+            return QStringLiteral("只能使用 http:// 代理");
+        case ProxyFault::BadHost:
+            return QStringLiteral("主机名或地址无效");
+        case ProxyFault::NoPort:
+            return QStringLiteral("缺少端口号");
+        case ProxyFault::BadPort:
+            return QStringLiteral("端口号须为 1 到 65535 之间的数字");
+        case ProxyFault::HasPath:
+            return QStringLiteral("代理地址不能带路径");
+        case ProxyFault::None:
+            break;
     }
     return {};
 }
@@ -185,6 +202,17 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         return Refuse(QStringLiteral("unexpected argument ") +
                       Quoted(parser.positionalArguments().constFirst()) +
                       QStringLiteral(". See trevolin --help."));
+    }
+
+    if (parser.isSet(kClearHistory)) {
+        // Nothing loads: no site or proxy is needed, and no other option fits.
+        for (const QString& name : parser.optionNames()) {
+            if (name != kClearHistory.names().constFirst()) {
+                return Refuse(QStringLiteral("--clear-history cannot be given with --") + name);
+            }
+        }
+        line.mode = RunMode::ClearHistory;
+        return line;
     }
 
     line.siteRoot = defaultSite;
@@ -269,11 +297,13 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         line.mode = RunMode::Check;
         const QStringList links = parser.positionalArguments();
         if (links.isEmpty()) {
-            return Refuse(QStringLiteral("--check needs share links, or '-' to read them from "
-                                         "standard input"));
+            return Refuse(
+                QStringLiteral("--check needs share links, or '-' to read them from "
+                               "standard input"));
         }
         for (const QString& link : links) {
-            if (link.trimmed().isEmpty()) return Refuse(QStringLiteral("--check was given an empty link"));
+            if (link.trimmed().isEmpty())
+                return Refuse(QStringLiteral("--check was given an empty link"));
             line.checkLinks.push_back(link.toStdString());
         }
     }
@@ -287,7 +317,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
     QCommandLineParser parser;
     AddOptions(parser);
     CommandLine line = Parse(parser, arguments, defaultSite, environment);
-    line.headless = parser.isSet(kSearch) || parser.isSet(kShare) || parser.isSet(kCheck);
+    line.headless = parser.isSet(kSearch) || parser.isSet(kShare) || parser.isSet(kCheck) ||
+                    parser.isSet(kClearHistory);
     return line;
 }
 

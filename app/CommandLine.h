@@ -14,7 +14,7 @@
 
 namespace trevolin {
 
-enum class RunMode { Window, Help, Version, Search, Share, Check, Refused };
+enum class RunMode { Window, Help, Version, Search, Share, Check, ClearHistory, Refused };
 
 // The exit code of a run whose command line was refused.
 inline constexpr int kExitBadCommandLine = 2;
@@ -25,14 +25,15 @@ struct CommandLine {
     // Refused for a setting a person who started the client from the menu
     // cannot see (a proxy): what a message box says; empty for none.
     QString windowMessage;
-    // --search, --share or --check: a run without a window, also when refused.
+    // --search, --share, --check or --clear-history: a run without a window,
+    // also when refused.
     bool headless = false;
-    Text siteRoot;    // ends in "/"
+    Text siteRoot;  // ends in "/"
     ProxyChoice proxy;
     Text keyword;  // Search
     int page = 1;  // Search
     OutputFormat format = OutputFormat::Tsv;
-    Text detailUrl;  // Share
+    Text detailUrl;                       // Share
     bool resolve = false;                 // Search
     std::vector<std::string> checkLinks;  // Check: UTF-8 as given, "-" for standard input
 

@@ -1,19 +1,31 @@
 // The Trevolin client: SearchWindow, and MemberWindow beside it; or, with
-// --search, --share or --check, the same loads printed without a window.
+// --search, --share or --check, the same loads printed without a window; or,
+// with --clear-history, the search box's history emptied.
 
 #include <QApplication>
+#include <QDateTime>
 #include <cstdio>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/QuitSignals.h"
 #include "cli/HeadlessSearch.h"
+#include "store/Store.h"
 #include "windows/AppIcon.h"
 #include "windows/DesktopSeams.h"
 #include "windows/QtTranslations.h"
 #include "windows/SearchWindow.h"
 
 namespace {
+
+// The user's store, or null when it cannot be had; a line on stderr says why.
+std::shared_ptr<trevolin::Store> OpenStore() {
+    trevolin::Store::Opened opened = trevolin::Store::Open(trevolin::DefaultStorePath());
+    if (!opened.notice.empty()) std::fprintf(stderr, "%s\n", opened.notice.c_str());
+    if (opened.store) opened.store->DropExpired(QDateTime::currentMSecsSinceEpoch());
+    return std::move(opened.store);
+}
 
 int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication app(argc, argv);
@@ -25,11 +37,12 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const std::shared_ptr<trevolin::Store> store = OpenStore();
     trevolin::DesktopLinkOpener opener;
     trevolin::MessageBoxNotifier notifier;
     trevolin::SearchWindow window(trevolin::SearchWindowSetup{
         line.siteRoot, trevolin::config::kAuthorAccount1, trevolin::config::kAuthorAccount2,
-        trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy});
+        trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy, true, store});
     QObject::connect(&window, &trevolin::SearchWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // A logout or a kill ends the window as Esc does: loads cancelled, exit 0.
@@ -38,7 +51,11 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
         QApplication::exit(0);  // also out of any message box the window has open
     });
     window.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // A load still running may hold the store past this point; what the
+    // window asked to keep is written now, also after SIGTERM.
+    if (store) store->Flush();
+    return exitCode;
 }
 
 // Whether a message box has a display to appear on; without one the refusal
@@ -54,7 +71,8 @@ int ShowRefusal(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(trevolin::AppIcon());
     trevolin::LoadQtTranslations();
-    const trevolin::QuitSignals quitSignals([] { QApplication::exit(trevolin::kExitBadCommandLine); });
+    const trevolin::QuitSignals quitSignals(
+        [] { QApplication::exit(trevolin::kExitBadCommandLine); });
     trevolin::MessageBoxNotifier().ShowUnicode(line.windowMessage.toStdU16String());
     return trevolin::kExitBadCommandLine;
 }
@@ -78,10 +96,21 @@ int main(int argc, char** argv) {
                 return ShowRefusal(argc, argv, line);
             }
             return trevolin::kExitBadCommandLine;
+        case RunMode::ClearHistory: {
+            const std::shared_ptr<trevolin::Store> store = OpenStore();
+            if (!store) return 1;
+            store->ClearHistory();
+            store->Flush();
+            return 0;
+        }
         case RunMode::Search:
         case RunMode::Share:
         case RunMode::Check: {
-            const trevolin::HeadlessResult result = trevolin::RunHeadless(line.Job());
+            trevolin::HeadlessJob job = line.Job();
+            // Only what --resolve and --check find out is kept; a search
+            // without a window leaves no history.
+            if (line.resolve || line.mode == RunMode::Check) job.store = OpenStore();
+            const trevolin::HeadlessResult result = trevolin::RunHeadless(job);
             std::fputs(result.out.c_str(), stdout);
             std::fputs(result.err.c_str(), stderr);
             return result.exitCode;

@@ -1,5 +1,6 @@
 #include "cli/HeadlessSearch.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include "session/QtText.h"
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
+#include "store/Store.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "web/WebAccess.h"
@@ -88,31 +90,78 @@ void RunSpread(const std::vector<std::string>& keys, int perKey, int workers,
 }
 
 // The verdicts of `links` with their codes, at most two checks at once per
-// host they talk to.
+// host they talk to. A link with a fresh verdict in the store is not checked;
+// every new verdict is kept there.
 std::vector<ShareVerdict> CheckAll(const std::vector<Text>& links, const std::vector<Text>& codes,
-                                   const ProxyChoice& proxy) {
-    std::vector<std::string> hosts;
-    for (const Text& link : links) hosts.push_back(CheckHostOf(link));
+                                   const ProxyChoice& proxy, Store* store) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::vector<ShareVerdict> verdicts(links.size());
-    RunSpread(hosts, kChecksPerHostAtOnce, kChecksAtOnce,
-              [&](std::size_t i) { verdicts[i] = CheckShare(links[i], codes[i], nullptr, proxy); });
+    std::vector<std::size_t> toCheck;
+    std::vector<std::string> hosts;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (store != nullptr && !links[i].empty()) {
+            if (const std::optional<StoredVerdict> known = store->FreshVerdict(links[i], now)) {
+                verdicts[i] = {known->verdict, known->why};
+                continue;
+            }
+        }
+        toCheck.push_back(i);
+        hosts.push_back(CheckHostOf(links[i]));
+    }
+    RunSpread(hosts, kChecksPerHostAtOnce, kChecksAtOnce, [&](std::size_t j) {
+        const std::size_t i = toCheck[j];
+        verdicts[i] = CheckShare(links[i], codes[i], nullptr, proxy);
+    });
+    if (store != nullptr) {
+        for (const std::size_t i : toCheck) {
+            if (!links[i].empty()) {
+                store->SaveVerdict(links[i], {verdicts[i].verdict, verdicts[i].why, now});
+            }
+        }
+    }
     return verdicts;
 }
 
-// Each row's detail page loaded and its share link checked.
+// Each row's detail page loaded, unless the store knows its share, and its
+// share link checked.
 void Resolve(std::vector<PrintedRow>& rows, const std::vector<Text>& detailUrls,
-             const ProxyChoice& proxy) {
+             const ProxyChoice& proxy, Store* store) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::vector<DetailPage> pages(detailUrls.size());
-    RunSpread(std::vector<std::string>(detailUrls.size(), "site"), kSiteLoadsAtOnce,
-              kSiteLoadsAtOnce,
-              [&](std::size_t i) { pages[i] = LoadDetailPage(detailUrls[i], nullptr, proxy); });
+    std::vector<std::size_t> toLoad;
+    for (std::size_t i = 0; i < detailUrls.size(); ++i) {
+        const std::optional<StoredShare> known =
+            store != nullptr ? store->FreshShare(detailUrls[i], now) : std::nullopt;
+        if (!known) {
+            toLoad.push_back(i);
+            continue;
+        }
+        pages[i].ok = true;
+        pages[i].shareLink = known->link;
+        pages[i].openLink = known->openLink;
+        pages[i].code = known->code;
+        pages[i].cloud = known->cloud;
+    }
+    RunSpread(std::vector<std::string>(toLoad.size(), "site"), kSiteLoadsAtOnce, kSiteLoadsAtOnce,
+              [&](std::size_t j) {
+                  const std::size_t i = toLoad[j];
+                  pages[i] = LoadDetailPage(detailUrls[i], nullptr, proxy);
+              });
+    if (store != nullptr) {
+        for (const std::size_t i : toLoad) {
+            const DetailPage& page = pages[i];
+            if (page.shareLink.empty()) continue;
+            store->SaveShare(detailUrls[i],
+                             {page.shareLink, page.openLink, page.code, page.cloud, now});
+        }
+    }
     std::vector<Text> links;
     std::vector<Text> codes;
     for (const DetailPage& page : pages) {
-        links.push_back(page.shareLink);
+        links.push_back(page.openLink);
         codes.push_back(page.code);
     }
-    const std::vector<ShareVerdict> verdicts = CheckAll(links, codes, proxy);
+    const std::vector<ShareVerdict> verdicts = CheckAll(links, codes, proxy, store);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DetailPage& page = pages[i];
         rows[i].resolved = ResolvedShare{
@@ -189,7 +238,7 @@ HeadlessResult Search(const HeadlessJob& line) {
         std::vector<Text> detailUrls;
         for (const ResultRow& row : page.rows)
             detailUrls.push_back(line.siteRoot + LinkText(row.detailLink));
-        Resolve(rows, detailUrls, line.proxy);
+        Resolve(rows, detailUrls, line.proxy, line.store.get());
     }
     const Text count = ResultCount(page.countText);
     return {0,
@@ -236,7 +285,7 @@ HeadlessResult Check(const HeadlessJob& line) {
     std::vector<Text> links;
     for (const std::string& link : given) links.push_back(Utf8ToCp936(link));
     const std::vector<ShareVerdict> verdicts =
-        CheckAll(links, std::vector<Text>(links.size()), line.proxy);
+        CheckAll(links, std::vector<Text>(links.size()), line.proxy, line.store.get());
     HeadlessResult result;
     for (std::size_t i = 0; i < links.size(); ++i) {
         result.out += std::string(VerdictId(verdicts[i].verdict)) + "\t" +

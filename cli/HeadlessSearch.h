@@ -3,6 +3,7 @@
 // --search, --share and --check: the loads the windows make, run without a
 // window and printed for a shell, in UTF-8 whatever the page's encoding.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
+
+class Store;
 
 enum class OutputFormat { Tsv, Json };
 
@@ -27,6 +30,9 @@ struct HeadlessJob {
     bool resolve = false;
     // Check: the links in UTF-8 as given; "-" stands for the lines of standard input.
     std::vector<std::string> checkLinks;
+    // --resolve and --check: where fresh shares and verdicts are found and
+    // new ones kept; null for none.
+    std::shared_ptr<Store> store{};
 };
 
 struct HeadlessResult {

@@ -103,13 +103,39 @@ struct ResultSession::LoadedPage {
     Text countText;
     std::vector<ResultEntry> rows;
     Text url;
+    StoredKnowledge known;  // what the store knew of the rows' shares
+};
+
+// A detail page as read, or its share as the store knew it.
+struct ResultSession::DetailLoad {
+    DetailPage page;
+    std::optional<ResolvedShare> stored;
+    std::optional<KnownVerdict> storedVerdict;  // of the stored share's link
+};
+
+// A share link checked, or its verdict as the store knew it.
+struct ResultSession::CheckLoad {
+    ShareVerdict verdict;
+    std::optional<KnownVerdict> stored;
+
+    // Checks `link` unless `again` is off and the store holds a fresh verdict on it.
+    static CheckLoad Run(const Store* store, const Text& link, const Text& code, bool again,
+                         qint64 nowMs, CancelToken& cancel, const ProxyChoice& proxy) {
+        if (!again) {
+            if (std::optional<KnownVerdict> known = StoredVerdictOf(store, link, nowMs)) {
+                return {{known->verdict, {}}, std::move(known)};
+            }
+        }
+        return {CheckShare(link, code, &cancel, proxy), std::nullopt};
+    }
 };
 
 ResultSession::ResultSession(Setup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
       paging_(setup_.siteRoot),
-      model_(new ResultTableModel(*this, this)) {}
+      model_(new ResultTableModel(*this, this)),
+      memory_(setup_.store, setup_.now) {}
 
 ResultSession::~ResultSession() { loads_.CancelAll(); }
 
@@ -144,12 +170,13 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
     const int pageNumber = request.page;
     loads_.Start<LoadedPage>(
         {kResultList, HostOf(url)},
-        [url, proxy = setup_.proxy](CancelToken& cancel) {
+        [url, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = setup_.siteRoot,
+         nowMs = memory_.Now()](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
-            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url};
+            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 loaded.rows.push_back({ToQString(row.title),
@@ -159,19 +186,25 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
                                        LinkText(row.memberLink),
                                        {}});
             }
+            // A page seen in an earlier run shows its shares with its rows.
+            std::vector<Text> detailUrls;
+            for (const ResultEntry& row : loaded.rows)
+                detailUrls.push_back(siteRoot + row.detailLink);
+            loaded.known = StoredFor(store.get(), detailUrls, {}, nowMs);
             return loaded;
         },
         [this, pageNumber](LoadedPage& page) {
             ApplyResultPage(page, pageNumber);
             emit loadingChanged();
         },
-        LoadedPage{false, WebAccessErrorText(713), {}, {}, url});
+        LoadedPage{false, WebAccessErrorText(713), {}, {}, url, {}});
     emit loadingChanged();
 }
 
 void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber) {
     ++pageSerial_;
     loads_.CancelGroup(kPageWork);
+    memory_.Take(std::move(page.known));
     model_->Replace([&] {
         rows_ = std::move(page.rows);
         // Column 0 names what the user is looking for, as the box says now.
@@ -232,23 +265,30 @@ void ResultSession::LoadMemberPage(int row) {
         bool ok = false;
         Text errorText;
         std::vector<MemberEntry> shares;
+        StoredKnowledge known;  // verdicts on the shares' links
     };
     loads_.Start<Loaded>(
         {kSelectedMember, HostOf(url)},
-        [url, proxy = setup_.proxy](CancelToken& cancel) {
+        [url, proxy = setup_.proxy, store = memory_.Backing(),
+         nowMs = memory_.Now()](CancelToken& cancel) {
             const MemberPage page = trevolin::LoadMemberPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("member page", url, page.ok, page.errorText, page.errorDetail);
-            Loaded loaded{page.ok, page.errorText, {}};
+            Loaded loaded{page.ok, page.errorText, {}, {}};
+            std::vector<Text> openLinks;
             for (const MemberShare& share : page.shares) {
                 loaded.shares.push_back(
                     {ToQString(share.name), ToQString(share.link), LinkText(share.link)});
+                const Text link = LinkText(share.link);
+                openLinks.push_back(LinkToOpen(link, CodeInLink(link)));
             }
+            loaded.known = StoredFor(store.get(), {}, openLinks, nowMs);
             return loaded;
         },
         [this, row, serial](Loaded& page) {
             ++memberSerial_;
             loads_.CancelGroup(kMemberWork);
+            memory_.Take(std::move(page.known));
             memberShares_ = page.shares;
             memberAsked_.assign(memberShares_.size(), false);
             // What arrived is listed; the row says when that is not all.
@@ -257,7 +297,7 @@ void ResultSession::LoadMemberPage(int row) {
                 emit rowNote(row, QStringLiteral("会员页加载失败：") + ToQString(page.errorText));
             }
         },
-        Loaded{false, WebAccessErrorText(713), {}});
+        Loaded{false, WebAccessErrorText(713), {}, {}});
 }
 
 void ResultSession::CopyShareLink(int row) {
@@ -280,6 +320,18 @@ void ResultSession::CopyLinkAndCode(int row) {
     if (entry == nullptr || entry->code.empty()) return;
     emit copyRequested(QStringLiteral("链接：") + ToQString(entry->openLink) +
                        QStringLiteral(" 提取码：") + ToQString(entry->code));
+}
+
+void ResultSession::Recheck(int row) {
+    const ResultEntry* entry = Row(row);
+    if (entry == nullptr || entry->state == ShareState::Resolving) return;
+    if (entry->openLink.empty()) {
+        SetState(row, ShareState::Unresolved);
+        LoadDetailPage(row, {kResolveKind, std::to_string(row)}, LoadPriority::User, {}, true);
+        return;
+    }
+    SetState(row, ShareState::Unresolved);
+    CheckShareOf(row, true);
 }
 
 void ResultSession::SetAutoCheck(bool on) {
@@ -334,7 +386,7 @@ void ResultSession::ApplyShare(int row, const ResolvedShare& share) {
     model_->RowChanged(row);
 }
 
-void ResultSession::CheckShareOf(int row) {
+void ResultSession::CheckShareOf(int row, bool again) {
     const ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
     const Text link = entry.openLink;
     if (link.empty() || entry.state != ShareState::Unresolved) return;
@@ -345,25 +397,25 @@ void ResultSession::CheckShareOf(int row) {
     const Text code = entry.code;
     const unsigned long long serial = pageSerial_;
     SetState(row, ShareState::Checking);
-    loads_.Start<ShareVerdict>(
+    // A check the user asked for goes first and stays when another page comes.
+    loads_.Start<CheckLoad>(
         {{kCheckKind, std::to_string(row)},
          CheckQueueOf(link),
-         LoadPriority::Background,
-         kPageWork,
+         again ? LoadPriority::User : LoadPriority::Background,
+         again ? std::string() : kPageWork,
          kChecksPerCloudHost},
-        [link, code, proxy = setup_.proxy](CancelToken& cancel) {
-            return CheckShare(link, code, &cancel, proxy);
+        [link, code, again, proxy = setup_.proxy, store = memory_.Backing(),
+         nowMs = memory_.Now()](CancelToken& cancel) {
+            return CheckLoad::Run(store.get(), link, code, again, nowMs, cancel, proxy);
         },
-        [this, row, link, serial](ShareVerdict& result) {
-            const KnownVerdict known{result.verdict, QString::fromUtf8(result.why),
-                                     QDateTime::currentMSecsSinceEpoch()};
-            memory_.RememberVerdict(link, known);
+        [this, row, link, serial](CheckLoad& result) {
+            const KnownVerdict known = Learn(link, result);
             if (serial != pageSerial_ || Row(row) == nullptr || Row(row)->openLink != link) return;
             ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
             entry.checkedAtMs = known.checkedAtMs;
             SetState(row, StateOf(known.verdict), known.why);
         },
-        ShareVerdict{Verdict::Unknown, "the check failed"});
+        CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});
 }
 
 void ResultSession::CheckMemberShares(int first, int last) {
@@ -386,25 +438,35 @@ void ResultSession::CheckMemberShares(int first, int last) {
         }
         emit memberShareKnown(index, ShareState::Checking, cloudName, {});
         const unsigned long long serial = memberSerial_;
-        loads_.Start<ShareVerdict>(
+        loads_.Start<CheckLoad>(
             {{kMemberCheckKind, std::to_string(index)},
              CheckQueueOf(openLink),
              LoadPriority::Background,
              kMemberWork,
              kChecksPerCloudHost},
-            [openLink, code = CodeInLink(link), proxy = setup_.proxy](CancelToken& cancel) {
-                return CheckShare(openLink, code, &cancel, proxy);
+            [openLink, code = CodeInLink(link), proxy = setup_.proxy, store = memory_.Backing(),
+             nowMs = memory_.Now()](CancelToken& cancel) {
+                return CheckLoad::Run(store.get(), openLink, code, false, nowMs, cancel, proxy);
             },
-            [this, index, openLink, cloudName, serial](ShareVerdict& result) {
-                const KnownVerdict known{result.verdict, QString::fromUtf8(result.why),
-                                         QDateTime::currentMSecsSinceEpoch()};
-                memory_.RememberVerdict(openLink, known);
+            [this, index, openLink, cloudName, serial](CheckLoad& result) {
+                const KnownVerdict known = Learn(openLink, result);
                 if (serial == memberSerial_) {
                     emit memberShareKnown(index, StateOf(known.verdict), cloudName, known.why);
                 }
             },
-            ShareVerdict{Verdict::Unknown, "the check failed"});
+            CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});
     }
+}
+
+KnownVerdict ResultSession::Learn(const Text& link, const CheckLoad& result) {
+    if (result.stored) {
+        memory_.Take({{}, {{link, *result.stored}}});
+        return *result.stored;
+    }
+    KnownVerdict known{result.verdict.verdict, QString::fromUtf8(result.verdict.why),
+                       memory_.Now()};
+    memory_.RememberVerdict(link, known);
+    return known;
 }
 
 void ResultSession::SetState(int row, ShareState state, QString note) {
@@ -415,7 +477,8 @@ void ResultSession::SetState(int row, ShareState state, QString note) {
 }
 
 void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority priority,
-                                   std::function<void(int, const Text&, const QString&)> use) {
+                                   std::function<void(int, const Text&, const QString&)> use,
+                                   bool again) {
     const Text url = DetailPageUrl(row);
     const unsigned long long serial = pageSerial_;
     if (Row(row) != nullptr && Row(row)->state == ShareState::Unresolved) {
@@ -424,33 +487,52 @@ void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority pri
     // Background work belongs to the page shown; what the user asked for
     // goes on when another page comes.
     const std::string group = priority == LoadPriority::Background ? kPageWork : std::string();
-    loads_.Start<DetailPage>(
+    loads_.Start<DetailLoad>(
         {key, HostOf(url), priority, group},
-        [url, proxy = setup_.proxy](CancelToken& cancel) {
-            DetailPage page = trevolin::LoadDetailPage(url, &cancel, proxy);
-            if (!cancel.IsCancelled()) {
-                LogLoad("detail page", url, page.ok, page.errorText, page.errorDetail);
+        [url, again, proxy = setup_.proxy, store = memory_.Backing(),
+         nowMs = memory_.Now()](CancelToken& cancel) {
+            DetailLoad load;
+            if (!again) load.stored = StoredShareOf(store.get(), url, nowMs);
+            if (load.stored) {
+                load.storedVerdict = StoredVerdictOf(store.get(), load.stored->openLink, nowMs);
+                return load;
             }
-            return page;
+            load.page = trevolin::LoadDetailPage(url, &cancel, proxy);
+            if (!cancel.IsCancelled()) {
+                LogLoad("detail page", url, load.page.ok, load.page.errorText,
+                        load.page.errorDetail);
+            }
+            return load;
         },
-        [this, row, url, serial, use = std::move(use)](DetailPage& page) {
+        [this, row, url, serial, again, use = std::move(use)](DetailLoad& load) {
             const bool samePage = serial == pageSerial_ && Row(row) != nullptr;
+            const DetailPage& page = load.page;
             const QString why = NoLinkNote(page.ok, page.errorText);
-            if (!page.shareLink.empty()) {
-                const ResolvedShare share{page.shareLink, page.openLink, page.code, page.cloud};
-                memory_.RememberShare(url, share);
+            std::optional<ResolvedShare> share = load.stored;
+            if (share) {
+                StoredKnowledge known{{{url, *share}}, {}};
+                if (load.storedVerdict)
+                    known.verdicts.emplace_back(share->openLink, *load.storedVerdict);
+                memory_.Take(std::move(known));
+            } else if (!page.shareLink.empty()) {
+                share = ResolvedShare{page.shareLink, page.openLink, page.code, page.cloud,
+                                      memory_.Now()};
+                memory_.RememberShare(url, *share);
+            }
+            if (share) {
                 if (samePage) {
-                    ApplyShare(row, share);
-                    CheckShareOf(row);
+                    ApplyShare(row, *share);
+                    if (again) SetState(row, ShareState::Unresolved);
+                    CheckShareOf(row, again);
                 }
             } else if (samePage) {
                 SetState(row, page.ok ? ShareState::NoLink : ShareState::DetailFailed, why);
             }
-            if (use) use(samePage ? row : -1, page.openLink, why);
+            if (use) use(samePage ? row : -1, share ? share->openLink : Text(), why);
         },
         [] {
-            DetailPage failed;
-            failed.errorText = WebAccessErrorText(713);
+            DetailLoad failed;
+            failed.page.errorText = WebAccessErrorText(713);
             return failed;
         }());
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "search/Paging.h"
@@ -20,6 +21,7 @@
 namespace trevolin {
 
 class ResultTableModel;
+class Store;
 
 // The note at a row whose link is not a web address and so was not opened.
 [[nodiscard]] QString NotAWebLinkNote();
@@ -72,6 +74,9 @@ class ResultSession : public QObject {
     struct Setup {
         Text siteRoot;  // "http://host/", the root of every URL the session loads
         ProxyChoice proxy{};
+        // Where resolved shares and verdicts outlive the run; null for nowhere.
+        std::shared_ptr<Store> store{};
+        WallClock now = SystemWallClock();
     };
 
     explicit ResultSession(Setup setup, QObject* parent = nullptr);
@@ -106,6 +111,9 @@ class ResultSession : public QObject {
     void CopyShareLink(int row);
     // Copies "链接：LINK 提取码：CODE" of a row whose code is known.
     void CopyLinkAndCode(int row);
+    // Checks the row's share link now, whatever is known of it; a row whose
+    // detail page gave no link has it read again.
+    void Recheck(int row);
     // Whether every row of a page shown is resolved and checked by itself
     // (on at start); off, a row is only when it is selected or copied.
     void SetAutoCheck(bool on);
@@ -135,6 +143,8 @@ class ResultSession : public QObject {
 
   private:
     struct LoadedPage;
+    struct DetailLoad;
+    struct CheckLoad;
     void StartResultLoad(const PageRequest& request);
     void ApplyResultPage(LoadedPage& page, int pageNumber);
     void LoadMemberPage(int row);
@@ -142,15 +152,20 @@ class ResultSession : public QObject {
     // Loads the row's detail page under `key`, remembers its share and
     // checks it; `use` then gets the row (-1 when the page shown changed
     // meanwhile), the link as it opens and why there is none.
+    // `again`: the page is read and its link checked even when known.
     void LoadDetailPage(int row, const LoadKey& key, LoadPriority priority,
-                        std::function<void(int row, const Text& link, const QString& why)> use);
+                        std::function<void(int row, const Text& link, const QString& why)> use,
+                        bool again = false);
     // Every row of the page shown that is not resolved yet, in row order.
     void ResolvePage();
     // Fills a row from what is known of its share; false when nothing is.
     bool ApplyKnownShare(int row);
     void ApplyShare(int row, const ResolvedShare& share);
-    void CheckShareOf(int row);
+    // `again`: checked even when a fresh verdict is known.
+    void CheckShareOf(int row, bool again = false);
     void SetState(int row, ShareState state, QString note = {});
+    // Keeps what a check found out (or the store knew) of `link`.
+    KnownVerdict Learn(const Text& link, const CheckLoad& result);
 
     Setup setup_;
     Paging paging_;

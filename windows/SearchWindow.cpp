@@ -1,20 +1,26 @@
 #include "windows/SearchWindow.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTimer>
 
 #include "member/MemberPages.h"
 #include "session/KeywordCheck.h"
+#include "session/KeywordHistory.h"
 #include "session/QtText.h"
 #include "session/ResultTableModel.h"
+#include "store/Store.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "windows/Captions.h"
@@ -59,10 +65,12 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                              Qt::WindowStaysOnTopHint),
       setup_(std::move(setup)),
-      session_({setup_.siteRoot, setup_.proxy}) {
+      session_({setup_.siteRoot, setup_.proxy, setup_.store}),
+      history_(new KeywordHistory(setup_.store, SystemWallClock(), this)) {
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
     BuildControls();
+    BuildHistory();
     BindSession();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -138,6 +146,7 @@ void SearchWindow::BuildControls() {
         {"复制详情页地址", "copyDetailPageUrl",
          [this](int row) { CopyToClipboard(ToQString(session_.DetailPageUrl(row))); }},
         {"在浏览器中打开详情页", "openDetailPage", [this](int row) { OpenDetailPage(row); }},
+        {"重新检查", "recheck", [this](int row) { session_.Recheck(row); }},
     };
     for (const auto& [text, name, act] : actions) {
         QAction* action = resultMenu_->addAction(QString::fromUtf8(text));
@@ -152,11 +161,14 @@ void SearchWindow::BuildControls() {
     QAction* autoCheck = resultMenu_->addAction(QStringLiteral("自动检查分享链接"));
     autoCheck->setObjectName(QStringLiteral("autoCheck"));
     autoCheck->setCheckable(true);
-    autoCheck->setChecked(setup_.autoCheck);
+    KeepSwitch(autoCheck, "autoCheck", setup_.autoCheck);
+    setup_.autoCheck = autoCheck->isChecked();
     connect(autoCheck, &QAction::toggled, &session_, &ResultSession::SetAutoCheck);
     QAction* hideDead = resultMenu_->addAction(QStringLiteral("隐藏失效资源"));
     hideDead->setObjectName(QStringLiteral("hideDead"));
     hideDead->setCheckable(true);
+    KeepSwitch(hideDead, "hideDead", false);
+    view_->SetHideDead(hideDead->isChecked());
     connect(hideDead, &QAction::toggled, view_, &ResultViewProxy::SetHideDead);
 
     clock_ = new QTimer(this);
@@ -174,6 +186,66 @@ void SearchWindow::BuildControls() {
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
     connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
     connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
+}
+
+void SearchWindow::KeepSwitch(QAction* action, const char* setting, bool byDefault) {
+    const std::optional<std::string> kept =
+        setup_.store ? setup_.store->Setting(setting) : std::nullopt;
+    action->setChecked(kept ? *kept == "1" : byDefault);
+    if (!setup_.store) return;
+    connect(action, &QAction::toggled, this, [store = setup_.store, setting](bool on) {
+        store->SetSetting(setting, on ? "1" : "0");
+    });
+}
+
+void SearchWindow::BuildHistory() {
+    // The drop-down offers earlier keywords that hold what is typed, the most
+    // recent first; choosing one puts it in the box.
+    completer_ = new QCompleter(history_->Model(), this);
+    completer_->setObjectName(QStringLiteral("keywordHistory"));
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setFilterMode(Qt::MatchContains);
+    completer_->setModelSorting(QCompleter::UnsortedModel);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    keywordBox_->setCompleter(completer_);
+    completer_->popup()->installEventFilter(this);
+
+    keywordBox_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(keywordBox_, &QLineEdit::customContextMenuRequested, this,
+            [this](QPoint at) { ShowKeywordMenu(keywordBox_->mapToGlobal(at)); });
+}
+
+void SearchWindow::ShowKeywordMenu(QPoint at) {
+    // The box's own menu (undo, cut, copy, paste...) with the history's item after it.
+    QMenu* menu = keywordBox_->createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("searchBoxMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("清除搜索历史"));
+    clear->setObjectName(QStringLiteral("clearHistory"));
+    clear->setEnabled(history_->Model()->rowCount() > 0);
+    connect(clear, &QAction::triggered, history_, &KeywordHistory::Clear);
+    menu->popup(at);
+}
+
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == completer_->popup() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        const QModelIndex current = completer_->popup()->currentIndex();
+        if (!current.isValid()) return false;
+        const int row = current.row();
+        history_->Forget(current.data().toString());
+        // The drop-down stays open on the entry that took the removed one's place.
+        if (completer_->completionCount() == 0) {
+            completer_->popup()->hide();
+        } else {
+            const QModelIndex next = completer_->completionModel()->index(
+                std::min(row, completer_->completionCount() - 1), 0);
+            completer_->popup()->setCurrentIndex(next);
+        }
+        return true;
+    }
+    return FixedWindow::eventFilter(watched, event);
 }
 
 void SearchWindow::BindSession() {
@@ -211,6 +283,7 @@ bool SearchWindow::KeywordCanBeSent() {
 
 void SearchWindow::Search() {
     if (!KeywordCanBeSent()) return;
+    history_->Record(keywordBox_->text());
     ShowSecondCaption();
     session_.Search(Keyword());
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "session/ResultSession.h"
@@ -10,6 +11,7 @@
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
 
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -18,12 +20,14 @@ class QTimer;
 
 namespace trevolin {
 
+class KeywordHistory;
 class LinkOpener;
 class ElidingLabel;
 class MemberWindow;
 class Notifier;
 class ResultViewProxy;
 class RowNote;
+class Store;
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
@@ -33,8 +37,12 @@ struct SearchWindowSetup {
     LinkOpener* opener = nullptr;  // outlives the window
     Notifier* notifier = nullptr;  // outlives the window
     ProxyChoice proxy{};           // direct unless the command line or environment names one
-    // Every row of a page resolved and checked by itself (自动检查分享链接).
+    // Every row of a page resolved and checked by itself (自动检查分享链接),
+    // unless the store remembers the user's own choice.
     bool autoCheck = true;
+    // The keyword history, resolved shares, verdicts and the menu's switches
+    // across runs; null to keep them for this window only.
+    std::shared_ptr<Store> store{};
 };
 
 // The window the user works in: keyword, search, result list, paging, clock
@@ -53,6 +61,8 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] MemberWindow* Members() const;
     [[nodiscard]] ReportList* Results() const { return results_; }
     [[nodiscard]] ResultSession& Session() { return session_; }
+    [[nodiscard]] KeywordHistory& History() { return *history_; }
+    [[nodiscard]] QCompleter* KeywordCompleter() const { return completer_; }
 
     void Search();
     void NextPage();
@@ -67,10 +77,16 @@ class SearchWindow : public FixedWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Delete in the history's drop-down removes the keyword under the cursor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
   private:
     void BuildControls();
+    void BuildHistory();
+    void ShowKeywordMenu(QPoint at);
+    // A menu switch that the store, when there is one, keeps across runs.
+    void KeepSwitch(QAction* action, const char* setting, bool byDefault);
     void BindSession();
     void ShowPage();
     void OpenSelectedResult(int row);
@@ -88,6 +104,8 @@ class SearchWindow : public FixedWindow {
 
     SearchWindowSetup setup_;
     ResultSession session_;
+    KeywordHistory* history_ = nullptr;
+    QCompleter* completer_ = nullptr;
     QPointer<MemberWindow> memberWindow_;
 
     QLineEdit* keywordBox_ = nullptr;

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
 
 namespace trevolin::testing {
 
@@ -21,10 +23,20 @@ struct ClientRun {
     }
 };
 
+// A data folder of its own for each run, so no run finds the history or the
+// verdicts of another, nor touches the user's own store.
+inline QString FreshDataHome() {
+    static QTemporaryDir root;
+    static std::atomic<int> runs = 0;
+    return root.path() + QStringLiteral("/run-") + QString::number(++runs);
+}
+
 // The caller's environment without a display or a platform plugin choice, so
-// a run that needed a window would fail, and without proxy variables.
+// a run that needed a window would fail, and without proxy variables; with a
+// fresh XDG_DATA_HOME.
 inline QProcessEnvironment HeadlessEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), FreshDataHome());
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "HTTP_PROXY",
           "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {

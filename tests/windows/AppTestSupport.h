@@ -49,9 +49,18 @@ struct WindowUnderTest {
 
     // Rows are resolved and checked in the background only when `autoCheck`
     // says so, so that tests of what one click does count its requests alone.
-    explicit WindowUnderTest(const std::string& siteRoot, bool autoCheck = false) {
-        window = std::make_unique<SearchWindow>(SearchWindowSetup{
-            siteRoot, kAccount1, kAccount2, kGroupLink, &opener, &notifier, {}, autoCheck});
+    // With a `store`, the window keeps its history, shares and switches there.
+    explicit WindowUnderTest(const std::string& siteRoot, bool autoCheck = false,
+                             std::shared_ptr<Store> store = {}) {
+        window = std::make_unique<SearchWindow>(SearchWindowSetup{siteRoot,
+                                                                  kAccount1,
+                                                                  kAccount2,
+                                                                  kGroupLink,
+                                                                  &opener,
+                                                                  &notifier,
+                                                                  {},
+                                                                  autoCheck,
+                                                                  std::move(store)});
         window->show();
     }
 

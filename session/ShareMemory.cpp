@@ -1,0 +1,97 @@
+#include "session/ShareMemory.h"
+
+#include <QDateTime>
+
+#include "store/Store.h"
+
+namespace trevolin {
+
+WallClock SystemWallClock() {
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+namespace {
+
+bool Fresh(qint64 thenMs, qint64 lifetimeMs, qint64 nowMs) {
+    return thenMs <= nowMs && nowMs - thenMs < lifetimeMs;
+}
+
+}  // namespace
+
+std::optional<ResolvedShare> StoredShareOf(const Store* store, const Text& detailUrl,
+                                           qint64 nowMs) {
+    if (store == nullptr) return std::nullopt;
+    std::optional<StoredShare> stored = store->FreshShare(detailUrl, nowMs);
+    if (!stored) return std::nullopt;
+    return ResolvedShare{std::move(stored->link), std::move(stored->openLink),
+                         std::move(stored->code), std::move(stored->cloud), stored->resolvedAtMs};
+}
+
+std::optional<KnownVerdict> StoredVerdictOf(const Store* store, const Text& link, qint64 nowMs) {
+    if (store == nullptr) return std::nullopt;
+    const std::optional<StoredVerdict> stored = store->FreshVerdict(link, nowMs);
+    if (!stored) return std::nullopt;
+    return KnownVerdict{stored->verdict, QString::fromStdString(stored->why), stored->checkedAtMs};
+}
+
+StoredKnowledge StoredFor(const Store* store, const std::vector<Text>& detailUrls,
+                          const std::vector<Text>& links, qint64 nowMs) {
+    StoredKnowledge knowledge;
+    if (store == nullptr) return knowledge;
+    std::vector<Text> openLinks = links;
+    for (const Text& url : detailUrls) {
+        if (std::optional<ResolvedShare> share = StoredShareOf(store, url, nowMs)) {
+            openLinks.push_back(share->openLink);
+            knowledge.shares.emplace_back(url, std::move(*share));
+        }
+    }
+    for (const Text& link : openLinks) {
+        if (std::optional<KnownVerdict> verdict = StoredVerdictOf(store, link, nowMs)) {
+            knowledge.verdicts.emplace_back(link, std::move(*verdict));
+        }
+    }
+    return knowledge;
+}
+
+ShareMemory::ShareMemory(std::shared_ptr<Store> store, WallClock now)
+    : store_(std::move(store)), now_(std::move(now)) {}
+
+std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
+    const auto it = shares_.find(detailUrl);
+    if (it == shares_.end() || !Fresh(it->second.resolvedAtMs, kShareLifetimeMs, now_())) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<KnownVerdict> ShareMemory::VerdictOf(const Text& openLink) const {
+    const auto it = verdicts_.find(openLink);
+    if (it == verdicts_.end() ||
+        !Fresh(it->second.checkedAtMs, VerdictLifetimeMs(it->second.verdict), now_())) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void ShareMemory::RememberShare(const Text& detailUrl, ResolvedShare share) {
+    if (store_) {
+        store_->SaveShare(
+            detailUrl, {share.link, share.openLink, share.code, share.cloud, share.resolvedAtMs});
+    }
+    shares_[detailUrl] = std::move(share);
+}
+
+void ShareMemory::RememberVerdict(const Text& openLink, KnownVerdict verdict) {
+    if (store_) {
+        store_->SaveVerdict(openLink,
+                            {verdict.verdict, verdict.why.toStdString(), verdict.checkedAtMs});
+    }
+    verdicts_[openLink] = std::move(verdict);
+}
+
+void ShareMemory::Take(StoredKnowledge knowledge) {
+    for (auto& [url, share] : knowledge.shares) shares_[url] = std::move(share);
+    for (auto& [link, verdict] : knowledge.verdicts) verdicts_[link] = std::move(verdict);
+}
+
+}  // namespace trevolin
