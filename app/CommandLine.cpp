@@ -128,36 +128,24 @@ Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool 
 // Why a proxy cannot be used, for the stderr line and for the message box.
 QString ProxyFaultText(ProxyFault fault) {
     switch (fault) {
-        case ProxyFault::NotHttp:
-            return QStringLiteral("only http:// proxies can be used");
-        case ProxyFault::BadHost:
-            return QStringLiteral("its host is not a valid name or address");
-        case ProxyFault::NoPort:
-            return QStringLiteral("it has no port");
-        case ProxyFault::BadPort:
-            return QStringLiteral("its port is not a number from 1 to 65535");
-        case ProxyFault::HasPath:
-            return QStringLiteral("a proxy address has no path");
-        case ProxyFault::None:
-            break;
+        case ProxyFault::NotHttp: return QStringLiteral("only http:// proxies can be used");
+        case ProxyFault::BadHost: return QStringLiteral("its host is not a valid name or address");
+        case ProxyFault::NoPort: return QStringLiteral("it has no port");
+        case ProxyFault::BadPort: return QStringLiteral("its port is not a number from 1 to 65535");
+        case ProxyFault::HasPath: return QStringLiteral("a proxy address has no path");
+        case ProxyFault::None: break;
     }
     return {};
 }
 
 QString ProxyFaultTextChinese(ProxyFault fault) {
     switch (fault) {
-        case ProxyFault::NotHttp:
-            return QStringLiteral("只能使用 http:// 代理");
-        case ProxyFault::BadHost:
-            return QStringLiteral("主机名或地址无效");
-        case ProxyFault::NoPort:
-            return QStringLiteral("缺少端口号");
-        case ProxyFault::BadPort:
-            return QStringLiteral("端口号须为 1 到 65535 之间的数字");
-        case ProxyFault::HasPath:
-            return QStringLiteral("代理地址不能带路径");
-        case ProxyFault::None:
-            break;
+        case ProxyFault::NotHttp: return QStringLiteral("只能使用 http:// 代理");
+        case ProxyFault::BadHost: return QStringLiteral("主机名或地址无效");
+        case ProxyFault::NoPort: return QStringLiteral("缺少端口号");
+        case ProxyFault::BadPort: return QStringLiteral("端口号须为 1 到 65535 之间的数字");
+        case ProxyFault::HasPath: return QStringLiteral("代理地址不能带路径");
+        case ProxyFault::None: break;
     }
     return {};
 }

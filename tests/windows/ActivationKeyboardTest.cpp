@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include "site/SampleSite.h"
 #include "tests/windows/AppTestSupport.h"
+#include "site/SampleSite.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -24,7 +24,7 @@ void SearchAndFocusList(const WindowUnderTest& ui, const QString& keyword) {
 class ActivationKeyboardTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void focusArrivingByTabOpensNothing();
     void arrowKeysOpenWhereTheFocusRests();
     void enterOpensTheFocusedRowAgain();

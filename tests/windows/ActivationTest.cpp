@@ -3,13 +3,14 @@
 
 #include <QGroupBox>
 #include <QSignalSpy>
-#include <algorithm>
 
+#include "tests/windows/AppTestSupport.h"
 #include "site/SampleSite.h"
 #include "site/SitePages.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SiteScript.h"
-#include "tests/windows/AppTestSupport.h"
+
+#include <algorithm>
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -19,24 +20,22 @@ namespace {
 // The sample site, except that detail pages are held until `releaseDetails`
 // and, with `holdMembers`, member pages never answer.
 class HoldingSite {
-  public:
+public:
     explicit HoldingSite(bool holdMembers)
         : server_([this, holdMembers](const RecordedRequest& request) {
               if (request.target.rfind("/file/", 0) == 0) return Script{Step::Hold()};
-              if (holdMembers && request.target.rfind("/member/", 0) == 0)
-                  return Script{Step::Hold()};
+              if (holdMembers && request.target.rfind("/member/", 0) == 0) return Script{Step::Hold()};
               return SiteScript(site::Respond(request.target, server_.Url("/")));
           }) {}
 
     std::string Root() const { return server_.Url("/"); }
     int Count(const std::string& prefix) const {
         int count = 0;
-        for (const auto& request : server_.Requests())
-            count += request.target.rfind(prefix, 0) == 0;
+        for (const auto& request : server_.Requests()) count += request.target.rfind(prefix, 0) == 0;
         return count;
     }
 
-  private:
+private:
     LoopbackServer server_;
 };
 
@@ -47,7 +46,7 @@ QPoint DockedPlace(const SearchWindow& window) { return window.pos() + QPoint(71
 class ActivationTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void clickOpensLinkAndMemberWindow();
     void detailAndMemberPagesLoadSideBySide();
     void unsafeOrMissingLinksOpenNothing();
@@ -72,9 +71,8 @@ void ActivationTest::clickOpensLinkAndMemberWindow() {
     QCOMPARE(ui.opener.opened.size(), 1u);
     const std::string code = detail.substr(5, detail.find('.') - 5);
     QCOMPARE(ui.opener.opened[0], site.Root() + "s/" + code);
-    QCOMPARE(
-        ui.window->windowTitle(),
-        Q("Trevolin_V1.0版本_后续更新请联系作者;By_Halvane_获取_QQ：1234567890 QQ：2345678901"));
+    QCOMPARE(ui.window->windowTitle(),
+             Q("Trevolin_V1.0版本_后续更新请联系作者;By_Halvane_获取_QQ：1234567890 QQ：2345678901"));
 
     MemberWindow* members = ui.window->Members();
     QCOMPARE(members->size(), MemberWindow::kSize);
@@ -175,8 +173,7 @@ void ActivationTest::secondActivationReplacesTheShares() {
     QVERIFY(other < 10);
     const QString otherMember = ToQString(ToText(ui.Results()->CellText(other, 3)).substr(7));
     ui.ClickRow(other);
-    QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 0).contains(
-        otherMember.left(otherMember.indexOf('.'))));
+    QTRY_VERIFY(ui.window->Members()->List()->CellText(0, 0).contains(otherMember.left(otherMember.indexOf('.'))));
     QCOMPARE(ui.window->Members(), first);  // no second window
     QTRY_COMPARE(ui.opener.opened.size(), 2u);
 }

@@ -3,13 +3,14 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+
 #include <random>
 
+#include "tests/windows/AppTestSupport.h"
 #include "site/SampleSite.h"
 #include "site/SitePages.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SiteScript.h"
-#include "tests/windows/AppTestSupport.h"
 #include "text/CodePage.h"
 
 using namespace trevolin;
@@ -22,8 +23,8 @@ std::string Rows(int count, const char* separator) {
     for (int i = 0; i < count; ++i) {
         rows += "<tr height=\"25\"><td><a href=\"file/" + std::to_string(i) +
                 ".html\" target=\"_blank\">row" + std::to_string(i) + "</a>&nbsp;&nbsp;" +
-                Utf8ToCp936("<span>分享会员：</span>") + "<a href=\"member/" +
-                std::to_string(i % 5) + ".html\" target=\"_blank\">m</a></td></tr>" + separator;
+                Utf8ToCp936("<span>分享会员：</span>") + "<a href=\"member/" + std::to_string(i % 5) +
+                ".html\" target=\"_blank\">m</a></td></tr>" + separator;
     }
     return rows;
 }
@@ -31,17 +32,15 @@ std::string Rows(int count, const char* separator) {
 // The sample site, except: "hang" never answers, "slow..." answers late,
 // "rowsN" lists N rows, "oneline" is one line of about a megabyte.
 class TestSite {
-  public:
+public:
     TestSite()
         : server_([this](const RecordedRequest& request) {
               const std::string keyword = site::KeywordOf(request.target);
               if (keyword == "hang") return Script{Step::Hold()};
               if (keyword.rfind("rows", 0) == 0) {
-                  return Script{Step::Send(
-                      HttpResponse(200, "OK", Rows(std::stoi(keyword.substr(4)), "\n")))};
+                  return Script{Step::Send(HttpResponse(200, "OK", Rows(std::stoi(keyword.substr(4)), "\n")))};
               }
-              if (keyword == "oneline")
-                  return Script{Step::Send(HttpResponse(200, "OK", Rows(5000, "")))};
+              if (keyword == "oneline") return Script{Step::Send(HttpResponse(200, "OK", Rows(5000, "")))};
               Script script = SiteScript(site::Respond(request.target, server_.Url("/")));
               if (keyword.rfind("slow", 0) == 0) script.insert(script.begin(), Step::Pause(300));
               return script;
@@ -49,7 +48,7 @@ class TestSite {
 
     std::string Root() const { return server_.Url("/"); }
 
-  private:
+private:
     LoopbackServer server_;
 };
 
@@ -58,7 +57,7 @@ class TestSite {
 class RobustnessTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void burstOfClicksEndsWithTheLastOne();
     void longPages();
     void holdingTheArrowKeyThroughTheList();
@@ -74,12 +73,8 @@ void RobustnessTest::burstOfClicksEndsWithTheLastOne() {
         const QString keyword = QStringLiteral("slow%1").arg(random() % 4);
         ui.KeywordBox()->setText(keyword);
         switch (random() % 3) {
-            case 0:
-                ui.Click("全网搜索");
-                break;
-            case 1:
-                ui.Click("下一页按钮");
-                break;
+            case 0: ui.Click("全网搜索"); break;
+            case 1: ui.Click("下一页按钮"); break;
             default:
                 ui.PageBox()->setText(QString::number(static_cast<int>(random() % 5)));
                 ui.Click("跳转按钮");
