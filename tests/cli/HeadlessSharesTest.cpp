@@ -8,12 +8,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 #include "shares/BuiltInClouds.h"
+#include "store/Store.h"
 #include "tests/app/ClientProcess.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -161,6 +163,7 @@ class HeadlessSharesTest : public QObject {
     void checkPrintsInInputOrder();
     void shareOpensWithTheCode();
     void brokenRulesFileIsOneLine();
+    void aSecondRunAsksNothingFresh();
     void badArguments_data();
     void badArguments();
 };
@@ -323,6 +326,55 @@ void HeadlessSharesTest::brokenRulesFileIsOneLine() {
     QCOMPARE(run.OutLines(), (QStringList{Q("reachable\tother\t") + page,
                                           Q("unknown\tmagnet\tmagnet:?xt=urn:btih:c12f")}));
     QCOMPARE(run.exitCode, 1);
+}
+
+// What --resolve and --check found out is kept: a second run prints the same
+// and asks neither the site's detail pages nor the clouds. A search alone
+// leaves no history.
+void HeadlessSharesTest::aSecondRunAsksNothingFresh() {
+    LoopbackServer cloud(CloudAnswer);
+    LoopbackServer site([](const RecordedRequest& request) {
+        for (int i = 0; i < kRows.size(); ++i) {
+            if (request.target != "/file/" + std::to_string(i + 1) + ".html") continue;
+            if (kRows[i].link.empty()) return Script{Step::Send(HttpResponse(500, "Oops", ""))};
+            return Script{
+                Step::Send(HttpResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
+        }
+        return Script{
+            Step::Send(HttpResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
+    });
+    const ConfigHome home(RulesTowards(cloud));
+    QTemporaryDir data;
+    const QStringList variables = home.Variables() << Q("XDG_DATA_HOME=") + data.path();
+    const auto detailPages = [&site] {
+        int count = 0;
+        for (const auto& request : site.Requests()) count += request.target.starts_with("/file/");
+        return count;
+    };
+    const QStringList search = {"--site", QString::fromStdString(site.Url("/")), "--search",
+                                "abc", "--resolve"};
+    const QStringList check = {"--check", Q("https://pan.baidu.com/s/1Alive"),
+                               Q("https://pan.baidu.com/s/1Gone"), Q("magnet:?xt=urn:btih:c12f")};
+    // A detail page that failed is asked again; one that gave a share is not.
+    const int failedPages = static_cast<int>(
+        std::count_if(kRows.begin(), kRows.end(), [](const auto& row) { return row.link.empty(); }));
+    QVERIFY(failedPages > 0);
+    for (const QStringList& arguments : {search, check}) {
+        const ClientRun first = RunClient(arguments, variables);
+        QVERIFY2(first.err.isEmpty(), qPrintable(first.err));
+        const int pages = detailPages();
+        const std::size_t checks = cloud.Requests().size();
+        QVERIFY(checks > 0);
+        const ClientRun second = RunClient(arguments, variables);
+        QCOMPARE(second.out, first.out);
+        QCOMPARE(second.exitCode, first.exitCode);
+        QCOMPARE(detailPages(), pages + (arguments == search ? failedPages : 0));
+        QCOMPARE(cloud.Requests().size(), checks);
+    }
+    trevolin::Store::Opened store =
+        trevolin::Store::Open((data.path() + Q("/trevolin/trevolin.db")).toStdString());
+    QVERIFY(store.store != nullptr);
+    QVERIFY(store.store->History().empty());
 }
 
 void HeadlessSharesTest::badArguments_data() {
