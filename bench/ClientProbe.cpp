@@ -14,6 +14,7 @@
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 //   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
 //   client_probe shares              the same for the background checks, see SharesProbe.h
+//   client_probe store               what the local store costs the window, see StoreProbe.h
 //   client_probe idle [seconds]      prints "<wake-ups per second> <cpu ms>" of the window
 //                                    left alone after a search, over 30 s unless told
 //   client_probe idle-bare [seconds] the same for the bare controls, shown and left alone
@@ -35,6 +36,7 @@
 #include "bench/IdleProbe.h"
 #include "bench/LatencyProbe.h"
 #include "bench/SharesProbe.h"
+#include "bench/StoreProbe.h"
 #include "bench/ProbeSupport.h"
 #include "site/SampleSite.h"
 #include "tests/support/LoopbackServer.h"
@@ -179,9 +181,10 @@ int main(int argc, char** argv) {
     if (mode == "memory") return Memory();
     if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
     if (mode == "shares") return bench::ProbeShares();
+    if (mode == "store") return bench::ProbeStore();
     std::fprintf(
         stderr,
         "usage: client_probe startup|bare|bare-chinese|bare-controls|responsiveness|memory|"
-        "latency [tls]|shares|idle [seconds]|idle-bare [seconds]\n");
+        "latency [tls]|shares|store|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

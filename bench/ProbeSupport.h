@@ -4,6 +4,9 @@
 // setup, and a bounded wait that lets the window's event loop run.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -51,6 +54,25 @@ class TimedOpener final : public LinkOpener {
     int count_ = 0;
     ProbeClock::time_point last_;
 };
+
+// Points XDG_CONFIG_HOME at rules of `config` that make the sample site's
+// share pages a net disk checked through `root` ("http://host:port/").
+inline bool WriteSampleCloudRules(const QTemporaryDir& config, std::string root) {
+    if (!QDir(config.path()).mkpath(QStringLiteral("trevolin"))) return false;
+    QFile rules(config.filePath(QStringLiteral("trevolin/clouds.json")));
+    if (!rules.open(QIODevice::WriteOnly)) return false;
+    if (!root.empty() && root.back() == '/') root.pop_back();
+    rules.write(("{\"clouds\": [{\"id\": \"sample\", \"name\": \"sample\", \"hosts\": "
+                 "[\"127.0.0.1\"], \"paths\": [\"/s/\"], \"codeParameter\": \"pwd\", "
+                 "\"codeInLink\": true, \"check\": \"markers\", \"base\": \"" +
+                 root +
+                 "\", \"aliveMarkers\": [\"示例网盘分享页\"], "
+                 "\"needsCodeMarkers\": [\"请输入提取码\", \"提取码错误\"]}]}")
+                    .c_str());
+    rules.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    return true;
+}
 
 // The window's own figures are taken with the background checks off, so that
 // they time one action alone; the share figures turn them on.

@@ -53,22 +53,7 @@ int ProbeShares() {
     // The sample site's share pages are a net disk whose checks go through
     // the proxy, as a real one would be a round trip away.
     QTemporaryDir config;
-    QDir(config.path()).mkpath(QStringLiteral("trevolin"));
-    QFile rules(config.filePath(QStringLiteral("trevolin/clouds.json")));
-    if (!rules.open(QIODevice::WriteOnly)) return 1;
-    std::string base = proxy.Root();
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    rules.write(
-        ("{\"clouds\": [{\"id\": \"sample\", \"name\": \"sample\", \"hosts\": [\"127.0.0.1\"], "
-         "\"paths\": [\"/s/\"], \"codeParameter\": \"pwd\", \"codeInLink\": true, "
-         "\"check\": \"markers\", \"base\": \"" +
-         base +
-         "\", "
-         "\"aliveMarkers\": [\"示例网盘分享页\"], "
-         "\"needsCodeMarkers\": [\"请输入提取码\", \"提取码错误\"]}]}")
-            .c_str());
-    rules.close();
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    if (!WriteSampleCloudRules(config, proxy.Root())) return 1;
     Print("round_trip", static_cast<double>(kRoundTrip.count()));
 
     TimedOpener opener;

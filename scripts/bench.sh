@@ -31,6 +31,7 @@ scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
 # Round trips through a loopback proxy that puts the sample site 100 ms away.
 "$probe" latency >"$out/latency.txt" 2>/dev/null
 "$probe" shares >"$out/shares.txt" 2>/dev/null
+"$probe" store >"$out/store.txt" 2>/dev/null
 # The window left alone for 30 s, then the same controls in plain Qt.
 idle=$("$probe" idle 30 2>/dev/null)
 idle_bare=$("$probe" idle-bare 30 2>/dev/null)
@@ -149,6 +150,23 @@ row("longest window-thread gap while a page resolves and checks", f"{shares['lon
     "<= 16 ms", shares["longest_gap_ms"] <= 16)
 row("requests for a page seen before in the run", f"{shares['paging_back_requests']:.0f}", "-", "-", "0",
     shares["paging_back_requests"] == 0)
+
+store = {}
+for line in open(f"{out}/store.txt"):
+    name, value = line.split()
+    store[name] = float(value)
+grown = store["startup_10000_ms"] - store["startup_empty_ms"]
+row("start-up with 10,000 keywords in the history (store opened, window shown)",
+    f"{store['startup_10000_ms']:.1f} ms", f"{store['startup_empty_ms']:.1f} ms (empty store)",
+    f"{grown:+.1f} ms", "<= +5 ms", grown <= 5)
+row("one character typed over 500 keywords -> drop-down shown", f"{store['popup_ms']:.1f} ms", "-", "-",
+    "< 16 ms", store["popup_ms"] < 16)
+row("recording a search, window thread (the write is the store's own thread)",
+    f"{store['record_us']:.0f} us", "-", "-", "< 1000 us", store["record_us"] < 1000)
+row("page of 10 rows fresh in the store: every state final with the rows",
+    "yes" if store["fresh_page_final"] == 1 else "no", "-", "-", "yes", store["fresh_page_final"] == 1)
+row("requests for that page beyond the result page", f"{store['fresh_page_requests']:.0f}", "-", "-", "0",
+    store["fresh_page_requests"] == 0)
 
 wakes, cpu = (float(v) for v in idle.split())
 bare_wakes, bare_cpu = (float(v) for v in idle_bare.split())

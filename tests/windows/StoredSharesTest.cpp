@@ -2,6 +2,7 @@
 // its rows' states with the rows and asks nothing, each verdict stands as long
 // as its kind, 重新检查 asks again at once, and two sites never mix.
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,11 +63,8 @@ class StoredSharesTest : public QObject {
 void StoredSharesTest::aPageSeenInAnEarlierRunAsksNothing() {
     QTemporaryDir data;
     ShareSite site;
-    {
-        WindowUnderTest first(site.Root(), true, OpenStore(data));
-        SearchAndWait(first, Q("x"), 5);
-        QTRY_VERIFY_WITH_TIMEOUT(Settled(first), 10000);
-    }  // the window and the store are gone, as when the program ends
+    // An earlier run, two hours ago; its store is closed, as when the program ends.
+    SearchSettled(site, OpenStore(data), QDateTime::currentMSecsSinceEpoch() - 2 * kHour);
     site.Clear();
 
     WindowUnderTest second(site.Root(), true, OpenStore(data));
@@ -86,7 +84,7 @@ void StoredSharesTest::aPageSeenInAnEarlierRunAsksNothing() {
     // The code of row 4 came back with its link, and so did the time of the check.
     const QString tip = second.Results()->model()->index(4, 1).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(Q("提取码：k4xy")), qPrintable(tip));
-    QVERIFY2(tip.contains(Q("状态：有效（刚刚检查）")), qPrintable(tip));
+    QVERIFY2(tip.contains(Q("状态：有效（2 小时前检查）")), qPrintable(tip));
     // Opening a row asks the site for nothing but its member page.
     second.ClickRow(4);
     QTRY_COMPARE(second.opener.opened.size(), 1u);
