@@ -190,7 +190,9 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
             std::vector<Text> detailUrls;
             for (const ResultEntry& row : loaded.rows)
                 detailUrls.push_back(siteRoot + row.detailLink);
-            loaded.known = StoredFor(store.get(), detailUrls, {}, nowMs);
+            if (page.ok && !cancel.IsCancelled()) {
+                loaded.known = StoredFor(store.get(), detailUrls, {}, nowMs);
+            }
             return loaded;
         },
         [this, pageNumber](LoadedPage& page) {
@@ -282,7 +284,7 @@ void ResultSession::LoadMemberPage(int row) {
                 const Text link = LinkText(share.link);
                 openLinks.push_back(LinkToOpen(link, CodeInLink(link)));
             }
-            loaded.known = StoredFor(store.get(), {}, openLinks, nowMs);
+            if (!cancel.IsCancelled()) loaded.known = StoredFor(store.get(), {}, openLinks, nowMs);
             return loaded;
         },
         [this, row, serial](Loaded& page) {

@@ -55,6 +55,7 @@ class StoredSharesTest : public QObject {
     void eachVerdictStandsAsLongAsItsKind();
     void recheckAsksAgainNow();
     void twoSitesNeverMix();
+    void aMemberListSeenBeforeAsksNothing();
 
   private:
     QTemporaryDir config_;
@@ -154,6 +155,37 @@ void StoredSharesTest::twoSitesNeverMix() {
     SearchSettled(second, store, kStart + kMinute);
     QCOMPARE(second.Count("/file/"), 5);
     QCOMPARE(second.Count("/s/"), 5);
+}
+
+void StoredSharesTest::aMemberListSeenBeforeAsksNothing() {
+    QTemporaryDir data;
+    ShareSite site(1);
+    int checked = 0;
+    {
+        WindowUnderTest first(site.Root(), true, OpenStore(data));
+        SearchAndWait(first, Q("x"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(first), 10000);
+        first.ClickRow(0);
+        QTRY_VERIFY(first.window->Members() != nullptr &&
+                    first.window->Members()->List()->RowCount() == kMemberShares);
+        const int inView = first.window->Members()->List()->RowsInView().second + 1;
+        QTRY_COMPARE(site.Count("/s/9-"), inView);
+        ReportList* shares = first.window->Members()->List();
+        QTRY_VERIFY(shares->model()->index(inView - 1, 0).data(Qt::ToolTipRole).toString().contains(
+            Q("状态：有效")));
+        checked = inView;
+    }
+    site.Clear();
+    WindowUnderTest second(site.Root(), true, OpenStore(data));
+    SearchAndWait(second, Q("x"), 1);
+    second.ClickRow(0);
+    QTRY_VERIFY(second.window->Members() != nullptr &&
+                second.window->Members()->List()->RowCount() == kMemberShares);
+    ReportList* shares = second.window->Members()->List();
+    QTRY_VERIFY(shares->model()->index(checked - 1, 0).data(Qt::ToolTipRole).toString().contains(
+        Q("状态：有效")));
+    QTest::qWait(200);
+    QCOMPARE(site.Count("/s/"), 0);
 }
 
 QTEST_MAIN(StoredSharesTest)
