@@ -209,6 +209,7 @@ void SearchWindow::BuildHistory() {
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     keywordBox_->setCompleter(completer_);
     completer_->popup()->installEventFilter(this);
+    keywordBox_->installEventFilter(this);
 
     keywordBox_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(keywordBox_, &QLineEdit::customContextMenuRequested, this,
@@ -229,6 +230,15 @@ void SearchWindow::ShowKeywordMenu(QPoint at) {
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Esc with the drop-down open closes the drop-down, not the window: the
+    // key is claimed before the window's Esc shortcut sees it.
+    if ((watched == keywordBox_ || watched == completer_->popup()) &&
+        event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        completer_->popup()->isVisible()) {
+        event->accept();
+        return true;
+    }
     if (watched == completer_->popup() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         const QModelIndex current = completer_->popup()->currentIndex();

@@ -77,7 +77,8 @@ class SearchWindow : public FixedWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    // Delete in the history's drop-down removes the keyword under the cursor.
+    // Delete in the history's drop-down removes the keyword under the cursor;
+    // Esc there closes the drop-down, not the window.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

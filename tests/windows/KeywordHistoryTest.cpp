@@ -57,6 +57,7 @@ class KeywordHistoryTest : public QObject {
     void earlierSearchesAreOfferedAfterARestart();
     void deleteRemovesTheEntryUnderTheCursor();
     void clearingFromTheBoxMenuEmptiesIt();
+    void escapeClosesTheDropDownOnly();
     void switchesStayAsTheUserLeftThem();
     void withoutAStoreTheHistoryLastsTheRun();
 };
@@ -142,6 +143,21 @@ void KeywordHistoryTest::clearingFromTheBoxMenuEmptiesIt() {
     }
     WindowUnderTest again(site.Root(), false, OpenStore(data));
     QVERIFY(again.window->History().Keywords().isEmpty());
+}
+
+void KeywordHistoryTest::escapeClosesTheDropDownOnly() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.SearchFor(Q("abc"));
+    QCOMPARE(Offered(ui, Q("b")), QStringList{Q("abc")});
+    QAbstractItemView* popup = ui.window->KeywordCompleter()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
+    QVERIFY(ui.window->isVisible());
+    // With no drop-down, Esc ends the window as it always did.
+    QTest::keyClick(ui.KeywordBox(), Qt::Key_Escape);
+    QTRY_VERIFY(!ui.window->isVisible());
 }
 
 void KeywordHistoryTest::switchesStayAsTheUserLeftThem() {
