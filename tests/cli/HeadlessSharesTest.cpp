@@ -150,6 +150,17 @@ const QList<ResolvedRow> kRows = {
     {"", "", {Q(""), Q(""), Q(""), Q("unknown")}},  // the detail page fails
 };
 
+// The result page of kRows and their detail pages.
+Script ResolvingSiteAnswer(const RecordedRequest& request) {
+    for (int i = 0; i < kRows.size(); ++i) {
+        if (request.target != "/file/" + std::to_string(i + 1) + ".html") continue;
+        if (kRows[i].link.empty()) return Script{Step::Send(HttpResponse(500, "Oops", ""))};
+        return Script{
+            Step::Send(HttpResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
+    }
+    return Script{Step::Send(HttpResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
+}
+
 }  // namespace
 
 class HeadlessSharesTest : public QObject {
@@ -177,16 +188,7 @@ void HeadlessSharesTest::resolvedRows_data() {
 void HeadlessSharesTest::resolvedRows() {
     QFETCH(QString, format);
     LoopbackServer cloud(CloudAnswer);
-    LoopbackServer site([](const RecordedRequest& request) {
-        for (int i = 0; i < kRows.size(); ++i) {
-            if (request.target != "/file/" + std::to_string(i + 1) + ".html") continue;
-            if (kRows[i].link.empty()) return Script{Step::Send(HttpResponse(500, "Oops", ""))};
-            return Script{
-                Step::Send(HttpResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
-        }
-        return Script{
-            Step::Send(HttpResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
-    });
+    LoopbackServer site(ResolvingSiteAnswer);
     QVERIFY(cloud.ok() && site.ok());
     const ConfigHome home(RulesTowards(cloud));
     const QString root = QString::fromStdString(site.Url("/"));
@@ -333,16 +335,7 @@ void HeadlessSharesTest::brokenRulesFileIsOneLine() {
 // leaves no history.
 void HeadlessSharesTest::aSecondRunAsksNothingFresh() {
     LoopbackServer cloud(CloudAnswer);
-    LoopbackServer site([](const RecordedRequest& request) {
-        for (int i = 0; i < kRows.size(); ++i) {
-            if (request.target != "/file/" + std::to_string(i + 1) + ".html") continue;
-            if (kRows[i].link.empty()) return Script{Step::Send(HttpResponse(500, "Oops", ""))};
-            return Script{
-                Step::Send(HttpResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
-        }
-        return Script{
-            Step::Send(HttpResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
-    });
+    LoopbackServer site(ResolvingSiteAnswer);
     const ConfigHome home(RulesTowards(cloud));
     QTemporaryDir data;
     const QStringList variables = home.Variables() << Q("XDG_DATA_HOME=") + data.path();
