@@ -71,8 +71,7 @@ int ShowRefusal(int argc, char** argv, const trevolin::CommandLine& line) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(trevolin::AppIcon());
     trevolin::LoadQtTranslations();
-    const trevolin::QuitSignals quitSignals(
-        [] { QApplication::exit(trevolin::kExitBadCommandLine); });
+    const trevolin::QuitSignals quitSignals([] { QApplication::exit(trevolin::kExitBadCommandLine); });
     trevolin::MessageBoxNotifier().ShowUnicode(line.windowMessage.toStdU16String());
     return trevolin::kExitBadCommandLine;
 }

@@ -10,14 +10,6 @@ WallClock SystemWallClock() {
     return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
-namespace {
-
-bool Fresh(qint64 thenMs, qint64 lifetimeMs, qint64 nowMs) {
-    return thenMs <= nowMs && nowMs - thenMs < lifetimeMs;
-}
-
-}  // namespace
-
 std::optional<ResolvedShare> StoredShareOf(const Store* store, const Text& detailUrl,
                                            qint64 nowMs) {
     if (store == nullptr) return std::nullopt;
@@ -58,7 +50,7 @@ ShareMemory::ShareMemory(std::shared_ptr<Store> store, WallClock now)
 
 std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
     const auto it = shares_.find(detailUrl);
-    if (it == shares_.end() || !Fresh(it->second.resolvedAtMs, kShareLifetimeMs, now_())) {
+    if (it == shares_.end() || !FreshAt(it->second.resolvedAtMs, kShareLifetimeMs, now_())) {
         return std::nullopt;
     }
     return it->second;
@@ -67,7 +59,7 @@ std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
 std::optional<KnownVerdict> ShareMemory::VerdictOf(const Text& openLink) const {
     const auto it = verdicts_.find(openLink);
     if (it == verdicts_.end() ||
-        !Fresh(it->second.checkedAtMs, VerdictLifetimeMs(it->second.verdict), now_())) {
+        !FreshAt(it->second.checkedAtMs, VerdictLifetimeMs(it->second.verdict), now_())) {
         return std::nullopt;
     }
     return it->second;

@@ -27,12 +27,6 @@ std::optional<Verdict> VerdictOfId(const std::string& id) {
     return std::nullopt;
 }
 
-bool FreshAt(std::int64_t thenMs, std::int64_t lifetimeMs, std::int64_t nowMs) {
-    // A time ahead of the clock was written by a clock that has since gone
-    // back; it proves nothing.
-    return thenMs <= nowMs && nowMs - thenMs < lifetimeMs;
-}
-
 std::string ErrnoText() { return std::strerror(errno); }
 
 // Makes every missing folder on the way, each 0700; the last one is made
@@ -184,6 +178,10 @@ std::int64_t VerdictLifetimeMs(Verdict verdict) {
             break;
     }
     return 30 * kMinute;
+}
+
+bool FreshAt(std::int64_t thenMs, std::int64_t lifetimeMs, std::int64_t nowMs) {
+    return thenMs <= nowMs && nowMs - thenMs < lifetimeMs;
 }
 
 std::string DefaultStorePath() {

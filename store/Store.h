@@ -29,6 +29,9 @@ inline constexpr int kHistoryLimit = 500;
 inline constexpr std::int64_t kShareLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
 // How long a verdict of this kind stands before the link is checked again.
 [[nodiscard]] std::int64_t VerdictLifetimeMs(Verdict verdict);
+// Whether what was learnt at `thenMs` still stands at `nowMs`. A time ahead
+// of the clock was written by a clock that has since gone back; it proves nothing.
+[[nodiscard]] bool FreshAt(std::int64_t thenMs, std::int64_t lifetimeMs, std::int64_t nowMs);
 
 struct HistoryEntry {
     Text keyword;
