@@ -37,7 +37,8 @@ struct WindowRun {
 
 // Starts the window without a display, lets it come up and ends it as a
 // logout would.
-WindowRun RunWindowBriefly(const QString& dataHome) {
+// `saysSomething`: a line about the store is expected on stderr.
+WindowRun RunWindowBriefly(const QString& dataHome, bool saysSomething) {
     QProcessEnvironment environment = HeadlessEnvironment();
     environment.insert(Q("QT_QPA_PLATFORM"), Q("offscreen"));
     environment.insert(Q("XDG_DATA_HOME"), dataHome);
@@ -46,14 +47,23 @@ WindowRun RunWindowBriefly(const QString& dataHome) {
     process.start(QStringLiteral(TREVOLIN_CLIENT), QStringList{});
     WindowRun run;
     if (!process.waitForStarted()) return run;
+    // A line about the store comes before the window; the window is given
+    // time to come up after it, however slow the machine.
+    QByteArray err;
+    process.setReadChannel(QProcess::StandardError);
+    if (saysSomething) {
+        while (!err.contains("trevolin: ") && process.waitForReadyRead(10000)) {
+            err += process.readAllStandardError();
+        }
+    }
     if (process.waitForFinished(1500)) {  // it should still be up
-        run.err = QString::fromUtf8(process.readAllStandardError());
+        run.err = QString::fromUtf8(err + process.readAllStandardError());
         return run;
     }
     process.terminate();
     if (!process.waitForFinished(5000)) return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.err = QString::fromUtf8(err + process.readAllStandardError());
     return run;
 }
 
@@ -102,7 +112,7 @@ void StoreRunTest::windowStartsWithADamagedStore() {
     file.write(QByteArray(4096, 'x'));
     file.close();
 
-    const WindowRun run = RunWindowBriefly(data.path());
+    const WindowRun run = RunWindowBriefly(data.path(), true);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.OwnLines().size(), 1);
     QVERIFY2(run.OwnLines()[0].contains(Q("trevolin.db.broken-")), qPrintable(run.err));
@@ -110,7 +120,7 @@ void StoreRunTest::windowStartsWithADamagedStore() {
         QDir(data.path() + Q("/trevolin")).entryList({Q("trevolin.db.broken-*")}, QDir::Files);
     QCOMPARE(broken.size(), 1);
     // The fresh store is in place: the next start says nothing.
-    QCOMPARE(RunWindowBriefly(data.path()).OwnLines(), QStringList());
+    QCOMPARE(RunWindowBriefly(data.path(), false).OwnLines(), QStringList());
 }
 
 void StoreRunTest::windowStartsWhereNothingCanBeWritten() {
@@ -120,7 +130,7 @@ void StoreRunTest::windowStartsWhereNothingCanBeWritten() {
     QFile inTheWay(data.filePath(Q("file")));
     QVERIFY(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
-    const WindowRun run = RunWindowBriefly(data.filePath(Q("file")));
+    const WindowRun run = RunWindowBriefly(data.filePath(Q("file")), true);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.OwnLines().size(), 1);
     QVERIFY2(run.OwnLines()[0].contains(Q("history and caches are off")), qPrintable(run.err));
