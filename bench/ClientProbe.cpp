@@ -103,23 +103,13 @@ int Responsiveness() {
     NoNotifier notifier;
     SearchWindow window(Setup(server.Url("/"), &opener, &notifier));
     window.show();
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    heartbeat.start(5);
+    bench::GapWatch watch;
+    watch.Start();
     window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
     WaitUntil([&] { return window.Results()->RowCount() > 0; });
-    const qint64 appliedAt = clock.elapsed();
-    WaitUntil([&] { return clock.elapsed() > appliedAt + 200; });
-    std::printf("%lld\n", static_cast<long long>(longest));
+    const qint64 appliedAt = watch.ElapsedMs();
+    WaitUntil([&] { return watch.ElapsedMs() > appliedAt + 200; });
+    std::printf("%lld\n", static_cast<long long>(watch.LongestMs()));
     return 0;
 }
 

@@ -5,11 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -53,6 +54,33 @@ class TimedOpener final : public LinkOpener {
     mutable std::mutex mutex_;
     int count_ = 0;
     ProbeClock::time_point last_;
+};
+
+// The longest the window thread went without running a 5 ms heartbeat,
+// from Start on, and the time since Start.
+class GapWatch {
+  public:
+    GapWatch() {
+        heartbeat_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void Start() {
+        clock_.start();
+        heartbeat_.start(5);
+    }
+    void Stop() { heartbeat_.stop(); }
+    [[nodiscard]] qint64 ElapsedMs() const { return clock_.elapsed(); }
+    [[nodiscard]] qint64 LongestMs() const { return longest_; }
+
+  private:
+    QElapsedTimer clock_;
+    QTimer heartbeat_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
 };
 
 // Points XDG_CONFIG_HOME at rules of `config` that make the sample site's

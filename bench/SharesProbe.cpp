@@ -65,32 +65,22 @@ int ProbeShares() {
     window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
     WaitFor([&] { return AllRows(window, Settled); }, 30000);
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GapWatch watch;
     window.findChild<QLineEdit*>(QStringLiteral("搜索框"))->setText(QStringLiteral("shares"));
     window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
     WaitFor([&] {
         return window.Results()->RowCount() > 0 &&
                window.Session().Rows()[0].title.contains(QStringLiteral("shares"));
     });
-    clock.start();
-    heartbeat.start(5);
+    watch.Start();
     const bool resolved = WaitFor([&] { return AllRows(window, Resolved); }, 30000);
-    const qint64 resolvedMs = clock.elapsed();
+    const qint64 resolvedMs = watch.ElapsedMs();
     const bool settled = WaitFor([&] { return AllRows(window, Settled); }, 30000);
-    const qint64 settledMs = clock.elapsed();
-    heartbeat.stop();
+    const qint64 settledMs = watch.ElapsedMs();
+    watch.Stop();
     Print("resolved_ms", resolved ? static_cast<double>(resolvedMs) : -1.0);
     Print("verdicts_ms", settled ? static_cast<double>(settledMs) : -1.0);
-    Print("longest_gap_ms", static_cast<double>(longest));
+    Print("longest_gap_ms", static_cast<double>(watch.LongestMs()));
 
     // A resolved row opens without a request.
     ReportList* results = window.Results();

@@ -3,26 +3,11 @@
 #include <limits>
 
 #include "text/TextOps.h"
+#include "web/UrlEscape.h"
 
 namespace trevolin {
 
-Text PercentEncodeKeyword(const Text& keyword) {
-    static const char* hex = "0123456789ABCDEF";
-    Text out;
-    out.reserve(keyword.size() * 3);
-    for (unsigned char c : keyword) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
+Text PercentEncodeKeyword(const Text& keyword) { return PercentEncode(keyword); }
 
 Paging::Paging(Text siteRoot)
     : siteRoot_(std::move(siteRoot)), prefix_(siteRoot_ + "search.asp?wd=") {}

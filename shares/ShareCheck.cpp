@@ -1,6 +1,7 @@
 #include "shares/ShareCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "text/TextOps.h"
 #include "web/CancelToken.h"
 #include "web/CodePages.h"
+#include "web/UrlEscape.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -419,7 +421,7 @@ class RuleRun {
         const std::string origin = rule_.base.empty() ? kAliyunApiOrigin : rule_.base;
         const Text headers = kJsonHeaders + "\r\nReferer: https://www.alipan.com/";
         const Answer info = requester_.Post(
-            Rebase(Text(kAliyunApiOrigin) + kAliyunInfoPath + PercentEncoded(id), origin),
+            Rebase(Text(kAliyunApiOrigin) + kAliyunInfoPath + PercentEncode(id), origin),
             Dump(Json{{"share_id", id}}), headers);
         if (info.status == 0 || info.status == 429) return *StatusOutcome(info);
         const Json json = ParseJson(info.body);
@@ -445,21 +447,6 @@ class RuleRun {
     }
 
   private:
-    static std::string PercentEncoded(const std::string& text) {
-        static const char* hex = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : text) {
-            if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            }
-        }
-        return out;
-    }
-
     Outcome NotAnAnswer(const Answer& answer) const {
         return Say(
             Verdict::Unknown,
@@ -532,36 +519,40 @@ class SteadyClock final : public CheckClock {
 
 }  // namespace
 
-const char* VerdictId(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Alive:
-            return "alive";
-        case Verdict::Reachable:
-            return "reachable";
-        case Verdict::Dead:
-            return "dead";
-        case Verdict::NeedsCode:
-            return "needs-code";
-        case Verdict::Unknown:
-            break;
+namespace {
+
+struct VerdictWords {
+    Verdict verdict;
+    const char* id;
+    const char* name;
+};
+constexpr VerdictWords kVerdictWords[] = {
+    {Verdict::Alive, "alive", "有效"},
+    {Verdict::Reachable, "reachable", "可访问"},
+    {Verdict::Dead, "dead", "已失效"},
+    {Verdict::NeedsCode, "needs-code", "需提取码"},
+    {Verdict::Unknown, "unknown", "未能确认"},
+};
+static_assert(std::size(kVerdictWords) == std::size(kEveryVerdict));
+
+const VerdictWords& WordsOf(Verdict verdict) {
+    for (const VerdictWords& words : kVerdictWords) {
+        if (words.verdict == verdict) return words;
     }
-    return "unknown";
+    return kVerdictWords[std::size(kVerdictWords) - 1];
 }
 
-const char* VerdictName(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Alive:
-            return "有效";
-        case Verdict::Reachable:
-            return "可访问";
-        case Verdict::Dead:
-            return "已失效";
-        case Verdict::NeedsCode:
-            return "需提取码";
-        case Verdict::Unknown:
-            break;
+}  // namespace
+
+const char* VerdictId(Verdict verdict) { return WordsOf(verdict).id; }
+
+const char* VerdictName(Verdict verdict) { return WordsOf(verdict).name; }
+
+std::optional<Verdict> VerdictOfId(std::string_view id) {
+    for (const VerdictWords& words : kVerdictWords) {
+        if (id == words.id) return words.verdict;
     }
-    return "未能确认";
+    return std::nullopt;
 }
 
 CheckClock& SteadyCheckClock() {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Text.h"
@@ -18,9 +20,13 @@ class CancelToken;
 class CloudRules;
 
 enum class Verdict { Alive, Reachable, Dead, NeedsCode, Unknown };
+inline constexpr Verdict kEveryVerdict[] = {Verdict::Alive, Verdict::Reachable, Verdict::Dead,
+                                            Verdict::NeedsCode, Verdict::Unknown};
 
 // "alive", "reachable", "dead", "needs-code", "unknown"
 [[nodiscard]] const char* VerdictId(Verdict verdict);
+// The verdict of an id VerdictId gives; nothing for any other text.
+[[nodiscard]] std::optional<Verdict> VerdictOfId(std::string_view id);
 // UTF-8: 有效, 可访问, 已失效, 需提取码, 未能确认
 [[nodiscard]] const char* VerdictName(Verdict verdict);
 

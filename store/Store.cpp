@@ -17,15 +17,6 @@ namespace trevolin {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr Verdict kVerdicts[] = {Verdict::Alive, Verdict::Reachable, Verdict::Dead,
-                                 Verdict::NeedsCode, Verdict::Unknown};
-
-std::optional<Verdict> VerdictOfId(const std::string& id) {
-    for (const Verdict verdict : kVerdicts) {
-        if (id == VerdictId(verdict)) return verdict;
-    }
-    return std::nullopt;
-}
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -366,7 +357,7 @@ void Store::DropExpired(std::int64_t nowMs) {
         SqliteStatus status = SqliteStatement(db, "DELETE FROM shares WHERE resolved_at_ms <= ?")
                                   .Bind(1, nowMs - kShareLifetimeMs)
                                   .Run();
-        for (const Verdict verdict : kVerdicts) {
+        for (const Verdict verdict : kEveryVerdict) {
             if (!status.ok()) break;
             status =
                 SqliteStatement(db, "DELETE FROM verdicts WHERE verdict = ? AND checked_at_ms <= ?")

@@ -10,4 +10,8 @@ namespace trevolin {
 // else stays as the caller wrote it.
 [[nodiscard]] std::string EscapeForRequestLine(std::string_view url);
 
+// Every byte but the unreserved ASCII letters, digits and "-._~"
+// percent-encoded: a value for a query or a path segment.
+[[nodiscard]] std::string PercentEncode(std::string_view value);
+
 }  // namespace trevolin
