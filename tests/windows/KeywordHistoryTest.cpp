@@ -65,13 +65,16 @@ class KeywordHistoryTest : public QObject {
 void KeywordHistoryTest::earlierSearchesAreOfferedAfterARestart() {
     site::SampleSite site;
     QTemporaryDir data;
+    const std::shared_ptr<Store> earlier = OpenStore(data);
     {
-        WindowUnderTest first(site.Root(), false, OpenStore(data));
+        WindowUnderTest first(site.Root(), false, earlier);
         first.SearchFor(Q("C语言"));
         SearchWithEnter(first, Q("Rust"));
         first.SearchFor(Q("clang"));
         first.SearchFor(Q("C语言"));  // again: first now
     }
+    // The program ends so: what the store has queued is written.
+    earlier->Flush();
     WindowUnderTest ui(site.Root(), false, OpenStore(data));
     QCOMPARE(ui.window->History().Keywords(), (QStringList{Q("C语言"), Q("clang"), Q("Rust")}));
     // Entries that hold what is typed, in any case, the most recent first.
@@ -97,8 +100,9 @@ void KeywordHistoryTest::earlierSearchesAreOfferedAfterARestart() {
 void KeywordHistoryTest::deleteRemovesTheEntryUnderTheCursor() {
     site::SampleSite site;
     QTemporaryDir data;
+    const std::shared_ptr<Store> earlier = OpenStore(data);
     {
-        WindowUnderTest ui(site.Root(), false, OpenStore(data));
+        WindowUnderTest ui(site.Root(), false, earlier);
         for (const char* keyword : {"a3", "a2", "a1", "b"}) ui.SearchFor(Q(keyword));
         QCOMPARE(Offered(ui, Q("a")), (QStringList{Q("a1"), Q("a2"), Q("a3")}));
         QAbstractItemView* popup = ui.window->KeywordCompleter()->popup();
@@ -115,6 +119,8 @@ void KeywordHistoryTest::deleteRemovesTheEntryUnderTheCursor() {
         // The box shows the entry under the cursor, as it does when moving.
         QCOMPARE(ui.KeywordBox()->text(), Q("a3"));
     }
+    // The program ends so: what the store has queued is written.
+    earlier->Flush();
     WindowUnderTest again(site.Root(), false, OpenStore(data));
     QCOMPARE(again.window->History().Keywords(), (QStringList{Q("b"), Q("a1"), Q("a3")}));
 }
@@ -122,8 +128,9 @@ void KeywordHistoryTest::deleteRemovesTheEntryUnderTheCursor() {
 void KeywordHistoryTest::clearingFromTheBoxMenuEmptiesIt() {
     site::SampleSite site;
     QTemporaryDir data;
+    const std::shared_ptr<Store> earlier = OpenStore(data);
     {
-        WindowUnderTest ui(site.Root(), false, OpenStore(data));
+        WindowUnderTest ui(site.Root(), false, earlier);
         ui.SearchFor(Q("one"));
         ui.SearchFor(Q("two"));
         const QPoint at = ui.KeywordBox()->rect().center();
@@ -141,6 +148,8 @@ void KeywordHistoryTest::clearingFromTheBoxMenuEmptiesIt() {
         QVERIFY(ui.window->History().Keywords().isEmpty());
         QCOMPARE(Offered(ui, Q("o")), QStringList{});
     }
+    // The program ends so: what the store has queued is written.
+    earlier->Flush();
     WindowUnderTest again(site.Root(), false, OpenStore(data));
     QVERIFY(again.window->History().Keywords().isEmpty());
 }
@@ -166,13 +175,16 @@ void KeywordHistoryTest::switchesStayAsTheUserLeftThem() {
     const auto action = [](const WindowUnderTest& ui, const char* name) {
         return ui.window->findChild<QAction*>(QString::fromLatin1(name));
     };
+    const std::shared_ptr<Store> earlier = OpenStore(data);
     {
-        WindowUnderTest ui(site.Root(), true, OpenStore(data));
+        WindowUnderTest ui(site.Root(), true, earlier);
         QVERIFY(action(ui, "autoCheck")->isChecked());
         QVERIFY(!action(ui, "hideDead")->isChecked());
         action(ui, "autoCheck")->setChecked(false);
         action(ui, "hideDead")->setChecked(true);
     }
+    // The program ends so: what the store has queued is written.
+    earlier->Flush();
     // The user's choice wins over the window's default.
     WindowUnderTest ui(site.Root(), true, OpenStore(data));
     QVERIFY(!action(ui, "autoCheck")->isChecked());

@@ -64,8 +64,10 @@ class StoredSharesTest : public QObject {
 void StoredSharesTest::aPageSeenInAnEarlierRunAsksNothing() {
     QTemporaryDir data;
     ShareSite site;
-    // An earlier run, two hours ago; its store is closed, as when the program ends.
-    SearchSettled(site, OpenStore(data), QDateTime::currentMSecsSinceEpoch() - 2 * kHour);
+    // An earlier run, two hours ago, ended as the program ends: what it queued is written.
+    const std::shared_ptr<Store> earlier = OpenStore(data);
+    SearchSettled(site, earlier, QDateTime::currentMSecsSinceEpoch() - 2 * kHour);
+    earlier->Flush();
     site.Clear();
 
     WindowUnderTest second(site.Root(), true, OpenStore(data));
@@ -161,8 +163,9 @@ void StoredSharesTest::aMemberListSeenBeforeAsksNothing() {
     QTemporaryDir data;
     ShareSite site(1);
     int checked = 0;
+    const std::shared_ptr<Store> earlier = OpenStore(data);
     {
-        WindowUnderTest first(site.Root(), true, OpenStore(data));
+        WindowUnderTest first(site.Root(), true, earlier);
         SearchAndWait(first, Q("x"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(first), 10000);
         first.ClickRow(0);
@@ -171,10 +174,15 @@ void StoredSharesTest::aMemberListSeenBeforeAsksNothing() {
         const int inView = first.window->Members()->List()->RowsInView().second + 1;
         QTRY_COMPARE(site.Count("/s/9-"), inView);
         ReportList* shares = first.window->Members()->List();
-        QTRY_VERIFY(shares->model()->index(inView - 1, 0).data(Qt::ToolTipRole).toString().contains(
-            Q("状态：有效")));
+        QTRY_VERIFY(shares->model()
+                        ->index(inView - 1, 0)
+                        .data(Qt::ToolTipRole)
+                        .toString()
+                        .contains(Q("状态：有效")));
         checked = inView;
     }
+    // The program ends so: what the store has queued is written.
+    earlier->Flush();
     site.Clear();
     WindowUnderTest second(site.Root(), true, OpenStore(data));
     SearchAndWait(second, Q("x"), 1);
@@ -182,8 +190,11 @@ void StoredSharesTest::aMemberListSeenBeforeAsksNothing() {
     QTRY_VERIFY(second.window->Members() != nullptr &&
                 second.window->Members()->List()->RowCount() == kMemberShares);
     ReportList* shares = second.window->Members()->List();
-    QTRY_VERIFY(shares->model()->index(checked - 1, 0).data(Qt::ToolTipRole).toString().contains(
-        Q("状态：有效")));
+    QTRY_VERIFY(shares->model()
+                    ->index(checked - 1, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(Q("状态：有效")));
     QTest::qWait(200);
     QCOMPARE(site.Count("/s/"), 0);
 }
