@@ -11,6 +11,7 @@
 #include "app/Config.h"
 #include "app/QuitSignals.h"
 #include "cli/HeadlessSearch.h"
+#include "session/ShareMemory.h"
 #include "store/Store.h"
 #include "windows/AppIcon.h"
 #include "windows/DesktopSeams.h"
@@ -23,7 +24,7 @@ namespace {
 std::shared_ptr<trevolin::Store> OpenStore() {
     trevolin::Store::Opened opened = trevolin::Store::Open(trevolin::DefaultStorePath());
     if (!opened.notice.empty()) std::fprintf(stderr, "%s\n", opened.notice.c_str());
-    if (opened.store) opened.store->DropExpired(QDateTime::currentMSecsSinceEpoch());
+    if (opened.store) trevolin::DropExpired(*opened.store, QDateTime::currentMSecsSinceEpoch());
     return std::move(opened.store);
 }
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
         case RunMode::Search:
         case RunMode::Share:
         case RunMode::Check: {
+            // The share work's answers come through an event loop; no display is needed.
+            const QCoreApplication app(argc, argv);
             trevolin::HeadlessJob job = line.Job();
             // Only what --resolve and --check find out is kept; a search
             // without a window leaves no history.

@@ -42,7 +42,8 @@ struct HeadlessResult {
     std::string err;  // UTF-8, one line
 };
 
-// Runs the job on the calling thread.
+// Runs the job on the calling thread, which has a QCoreApplication: the
+// share work turns its event loop until everything has answered.
 [[nodiscard]] HeadlessResult RunHeadless(const HeadlessJob& job);
 
 }  // namespace trevolin

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "session/LoadLimits.h"
 #include "web/CancelToken.h"
 
 class QThreadPool;
@@ -24,7 +25,7 @@ enum class LoadPriority { User, Background };
 
 class LoadDispatcher {
   public:
-    static constexpr int kDefaultHostLimit = 4;
+    static constexpr int kDefaultHostLimit = kLoadsPerHostAtOnce;
 
     struct Job {
         std::string host;  // loads to one host share its limit

@@ -1,7 +1,6 @@
 #include "session/ResultSession.h"
 
 #include <QDateTime>
-#include <QUrl>
 
 #include "member/MemberPages.h"
 #include "search/ResultPage.h"
@@ -28,8 +27,6 @@ const std::string kPageWork = "page";
 // The member list's checks, cancelled with the list.
 const std::string kMemberWork = "member";
 constexpr char kMemberCheckKind[] = "member-check";
-// Net disks are asked politely: at most this many checks at once per host.
-constexpr int kChecksPerCloudHost = 2;
 
 ShareState StateOf(Verdict verdict) {
     switch (verdict) {
@@ -49,16 +46,7 @@ ShareState StateOf(Verdict verdict) {
 
 // The host and port a page of the site comes from: at most the dispatcher's
 // limit of loads run at once to it.
-std::string HostOf(const Text& url) {
-    const QUrl parsed(ToQString(url));
-    const int port = parsed.port(
-        parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-    return "site " + parsed.host().toStdString() + ':' + std::to_string(port);
-}
-
-// The checks of a net disk's host have a limit of their own, apart from the
-// site's loads even where the two share a host.
-std::string CheckQueueOf(const Text& link) { return "check " + CheckHostOf(link); }
+std::string HostOf(const Text& url) { return SiteQueueOf(url); }
 
 // Why a detail page gave no link to open or copy.
 QString NoLinkNote(bool pageLoaded, const Text& errorText) {
@@ -106,36 +94,13 @@ struct ResultSession::LoadedPage {
     StoredKnowledge known;  // what the store knew of the rows' shares
 };
 
-// A detail page as read, or its share as the store knew it.
-struct ResultSession::DetailLoad {
-    DetailPage page;
-    std::optional<ResolvedShare> stored;
-    std::optional<KnownVerdict> storedVerdict;  // of the stored share's link
-};
-
-// A share link checked, or its verdict as the store knew it.
-struct ResultSession::CheckLoad {
-    ShareVerdict verdict;
-    std::optional<KnownVerdict> stored;
-
-    // Checks `link` unless `again` is off and the store holds a fresh verdict on it.
-    static CheckLoad Run(const Store* store, const Text& link, const Text& code, bool again,
-                         qint64 nowMs, CancelToken& cancel, const ProxyChoice& proxy) {
-        if (!again) {
-            if (std::optional<KnownVerdict> known = StoredVerdictOf(store, link, nowMs)) {
-                return {{known->verdict, {}}, std::move(known)};
-            }
-        }
-        return {CheckShare(link, code, &cancel, proxy), std::nullopt};
-    }
-};
-
 ResultSession::ResultSession(Setup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
       paging_(setup_.siteRoot),
       model_(new ResultTableModel(*this, this)),
-      memory_(setup_.store, setup_.now) {}
+      memory_(setup_.store, setup_.now),
+      shares_(loads_, memory_, {setup_.proxy}) {}
 
 ResultSession::~ResultSession() { loads_.CancelAll(); }
 
@@ -400,24 +365,18 @@ void ResultSession::CheckShareOf(int row, bool again) {
     const unsigned long long serial = pageSerial_;
     SetState(row, ShareState::Checking);
     // A check the user asked for goes first and stays when another page comes.
-    loads_.Start<CheckLoad>(
-        {{kCheckKind, std::to_string(row)},
-         CheckQueueOf(link),
-         again ? LoadPriority::User : LoadPriority::Background,
-         again ? std::string() : kPageWork,
-         kChecksPerCloudHost},
-        [link, code, again, proxy = setup_.proxy, store = memory_.Backing(),
-         nowMs = memory_.Now()](CancelToken& cancel) {
-            return CheckLoad::Run(store.get(), link, code, again, nowMs, cancel, proxy);
-        },
-        [this, row, link, serial](CheckLoad& result) {
-            const KnownVerdict known = Learn(link, result);
-            if (serial != pageSerial_ || Row(row) == nullptr || Row(row)->openLink != link) return;
-            ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
-            entry.checkedAtMs = known.checkedAtMs;
-            SetState(row, StateOf(known.verdict), known.why);
-        },
-        CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});
+    shares_.Check({{kCheckKind, std::to_string(row)},
+                    again ? LoadPriority::User : LoadPriority::Background,
+                    again ? std::string() : kPageWork},
+                   link, code, again, [this, row, link, serial](const KnownVerdict& known) {
+                       if (serial != pageSerial_ || Row(row) == nullptr ||
+                           Row(row)->openLink != link) {
+                           return;
+                       }
+                       ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
+                       entry.checkedAtMs = known.checkedAtMs;
+                       SetState(row, StateOf(known.verdict), known.why);
+                   });
 }
 
 void ResultSession::CheckMemberShares(int first, int last) {
@@ -429,7 +388,7 @@ void ResultSession::CheckMemberShares(int first, int last) {
         const Text& link = memberShares_[static_cast<std::size_t>(index)].link;
         const Cloud& cloud = CloudOfLink(link);
         const QString cloudName = QString::fromUtf8(cloud.name);
-        const Text openLink = LinkToOpen(link, CodeInLink(link));
+        const Text openLink = BareLinkToOpen(link);
         if (!cloud.webLink || !IsWebLink(link)) {
             emit memberShareKnown(index, ShareState::Unknown, cloudName, NotAWebLinkNote());
             continue;
@@ -440,35 +399,16 @@ void ResultSession::CheckMemberShares(int first, int last) {
         }
         emit memberShareKnown(index, ShareState::Checking, cloudName, {});
         const unsigned long long serial = memberSerial_;
-        loads_.Start<CheckLoad>(
-            {{kMemberCheckKind, std::to_string(index)},
-             CheckQueueOf(openLink),
-             LoadPriority::Background,
-             kMemberWork,
-             kChecksPerCloudHost},
-            [openLink, code = CodeInLink(link), proxy = setup_.proxy, store = memory_.Backing(),
-             nowMs = memory_.Now()](CancelToken& cancel) {
-                return CheckLoad::Run(store.get(), openLink, code, false, nowMs, cancel, proxy);
-            },
-            [this, index, openLink, cloudName, serial](CheckLoad& result) {
-                const KnownVerdict known = Learn(openLink, result);
-                if (serial == memberSerial_) {
-                    emit memberShareKnown(index, StateOf(known.verdict), cloudName, known.why);
-                }
-            },
-            CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});
+        shares_.Check({{kMemberCheckKind, std::to_string(index)}, LoadPriority::Background,
+                        kMemberWork},
+                       openLink, CodeInLink(link), false,
+                       [this, index, cloudName, serial](const KnownVerdict& known) {
+                           if (serial == memberSerial_) {
+                               emit memberShareKnown(index, StateOf(known.verdict), cloudName,
+                                                     known.why);
+                           }
+                       });
     }
-}
-
-KnownVerdict ResultSession::Learn(const Text& link, const CheckLoad& result) {
-    if (result.stored) {
-        memory_.Take({{}, {{link, *result.stored}}});
-        return *result.stored;
-    }
-    KnownVerdict known{result.verdict.verdict, QString::fromUtf8(result.verdict.why),
-                       memory_.Now()};
-    memory_.RememberVerdict(link, known);
-    return known;
 }
 
 void ResultSession::SetState(int row, ShareState state, QString note) {
@@ -489,54 +429,23 @@ void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority pri
     // Background work belongs to the page shown; what the user asked for
     // goes on when another page comes.
     const std::string group = priority == LoadPriority::Background ? kPageWork : std::string();
-    loads_.Start<DetailLoad>(
-        {key, HostOf(url), priority, group},
-        [url, again, proxy = setup_.proxy, store = memory_.Backing(),
-         nowMs = memory_.Now()](CancelToken& cancel) {
-            DetailLoad load;
-            if (!again) load.stored = StoredShareOf(store.get(), url, nowMs);
-            if (load.stored) {
-                load.storedVerdict = StoredVerdictOf(store.get(), load.stored->openLink, nowMs);
-                return load;
-            }
-            load.page = trevolin::LoadDetailPage(url, &cancel, proxy);
-            if (!cancel.IsCancelled()) {
-                LogLoad("detail page", url, load.page.ok, load.page.errorText,
-                        load.page.errorDetail);
-            }
-            return load;
-        },
-        [this, row, url, serial, again, use = std::move(use)](DetailLoad& load) {
+    shares_.Resolve(
+        {key, priority, group}, url, again,
+        [this, row, serial, again, use = std::move(use)](const DetailAnswer& answer) {
             const bool samePage = serial == pageSerial_ && Row(row) != nullptr;
-            const DetailPage& page = load.page;
-            const QString why = NoLinkNote(page.ok, page.errorText);
-            std::optional<ResolvedShare> share = load.stored;
-            if (share) {
-                StoredKnowledge known{{{url, *share}}, {}};
-                if (load.storedVerdict)
-                    known.verdicts.emplace_back(share->openLink, *load.storedVerdict);
-                memory_.Take(std::move(known));
-            } else if (!page.shareLink.empty()) {
-                share = ResolvedShare{page.shareLink, page.openLink, page.code, page.cloud,
-                                      memory_.Now()};
-                memory_.RememberShare(url, *share);
-            }
-            if (share) {
+            const QString why = NoLinkNote(answer.pageLoaded, answer.errorText);
+            if (answer.share) {
                 if (samePage) {
-                    ApplyShare(row, *share);
+                    ApplyShare(row, *answer.share);
                     if (again) SetState(row, ShareState::Unresolved);
                     CheckShareOf(row, again);
                 }
             } else if (samePage) {
-                SetState(row, page.ok ? ShareState::NoLink : ShareState::DetailFailed, why);
+                SetState(row, answer.pageLoaded ? ShareState::NoLink : ShareState::DetailFailed,
+                         why);
             }
-            if (use) use(samePage ? row : -1, share ? share->openLink : Text(), why);
-        },
-        [] {
-            DetailLoad failed;
-            failed.page.errorText = WebAccessErrorText(713);
-            return failed;
-        }());
+            if (use) use(samePage ? row : -1, answer.share ? answer.share->openLink : Text(), why);
+        });
 }
 
 }  // namespace trevolin

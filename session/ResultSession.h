@@ -15,6 +15,7 @@
 #include "search/Paging.h"
 #include "session/LoadScheduler.h"
 #include "session/ShareMemory.h"
+#include "session/SharePipeline.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -143,8 +144,6 @@ class ResultSession : public QObject {
 
   private:
     struct LoadedPage;
-    struct DetailLoad;
-    struct CheckLoad;
     void StartResultLoad(const PageRequest& request);
     void ApplyResultPage(LoadedPage& page, int pageNumber);
     void LoadMemberPage(int row);
@@ -164,8 +163,6 @@ class ResultSession : public QObject {
     // `again`: checked even when a fresh verdict is known.
     void CheckShareOf(int row, bool again = false);
     void SetState(int row, ShareState state, QString note = {});
-    // Keeps what a check found out (or the store knew) of `link`.
-    KnownVerdict Learn(const Text& link, const CheckLoad& result);
 
     Setup setup_;
     Paging paging_;
@@ -180,6 +177,7 @@ class ResultSession : public QObject {
     unsigned long long pageSerial_ = 0;  // counts the pages shown
     bool autoCheck_ = true;
     ShareMemory memory_;
+    SharePipeline shares_;  // on loads_ and memory_
     std::vector<MemberEntry> memberShares_;  // of the member list shown
     std::vector<bool> memberAsked_;          // whose check has been asked for
     unsigned long long memberSerial_ = 0;    // counts the member lists shown

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "shares/VerdictLifetime.h"
 #include "store/Store.h"
 
 namespace trevolin {
@@ -13,17 +14,27 @@ WallClock SystemWallClock() {
 std::optional<ResolvedShare> StoredShareOf(const Store* store, const Text& detailUrl,
                                            qint64 nowMs) {
     if (store == nullptr) return std::nullopt;
-    std::optional<StoredShare> stored = store->FreshShare(detailUrl, nowMs);
-    if (!stored) return std::nullopt;
+    std::optional<StoredShare> stored = store->ShareOf(detailUrl);
+    if (!stored || !IsFreshShare(stored->resolvedAtMs, nowMs)) return std::nullopt;
     return ResolvedShare{std::move(stored->link), std::move(stored->openLink),
                          std::move(stored->code), std::move(stored->cloud), stored->resolvedAtMs};
 }
 
 std::optional<KnownVerdict> StoredVerdictOf(const Store* store, const Text& link, qint64 nowMs) {
     if (store == nullptr) return std::nullopt;
-    const std::optional<StoredVerdict> stored = store->FreshVerdict(link, nowMs);
-    if (!stored) return std::nullopt;
+    const std::optional<StoredVerdict> stored = store->VerdictOf(link);
+    if (!stored || !IsFreshVerdict(stored->verdict, stored->checkedAtMs, nowMs)) {
+        return std::nullopt;
+    }
     return KnownVerdict{stored->verdict, QString::fromStdString(stored->why), stored->checkedAtMs};
+}
+
+void DropExpired(Store& store, qint64 nowMs) {
+    ExpiryCutoffs cutoffs{nowMs - kShareLifetime.count(), {}};
+    for (const Verdict verdict : kEveryVerdict) {
+        cutoffs.verdictsUpToMs.emplace_back(verdict, nowMs - LifetimeOf(verdict).count());
+    }
+    store.DropExpired(cutoffs);
 }
 
 StoredKnowledge StoredFor(const Store* store, const std::vector<Text>& detailUrls,
@@ -50,7 +61,7 @@ ShareMemory::ShareMemory(std::shared_ptr<Store> store, WallClock now)
 
 std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
     const auto it = shares_.find(detailUrl);
-    if (it == shares_.end() || !FreshAt(it->second.resolvedAtMs, kShareLifetimeMs, now_())) {
+    if (it == shares_.end() || !IsFreshShare(it->second.resolvedAtMs, now_())) {
         return std::nullopt;
     }
     return it->second;
@@ -59,7 +70,7 @@ std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
 std::optional<KnownVerdict> ShareMemory::VerdictOf(const Text& openLink) const {
     const auto it = verdicts_.find(openLink);
     if (it == verdicts_.end() ||
-        !FreshAt(it->second.checkedAtMs, VerdictLifetimeMs(it->second.verdict), now_())) {
+        !IsFreshVerdict(it->second.verdict, it->second.checkedAtMs, now_())) {
         return std::nullopt;
     }
     return it->second;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What is known of shares: the resolved share of each detail page and the
-// verdict on each share link, each for as long as its kind stays fresh. The
+// verdict on each share link, each for as long as its kind stays fresh
+// (shares/VerdictLifetime.h), in memory and in the store alike. The
 // session keeps them in memory; with a store they are written there too and
 // outlive the run. The store is read off the window thread only: a load
 // looks up what it needs (StoredFor) and hands it over with its result.
@@ -53,6 +54,9 @@ struct StoredKnowledge {
                                                          qint64 nowMs);
 [[nodiscard]] std::optional<KnownVerdict> StoredVerdictOf(const Store* store, const Text& link,
                                                           qint64 nowMs);
+// Queues the removal of every share and verdict in `store` that is no longer
+// fresh at `nowMs`.
+void DropExpired(Store& store, qint64 nowMs);
 
 class ShareMemory {
   public:

@@ -154,27 +154,6 @@ bool MoveAside(const std::string& path, const std::string& to, std::string& why)
 
 }  // namespace
 
-std::int64_t VerdictLifetimeMs(Verdict verdict) {
-    constexpr std::int64_t kMinute = 60 * 1000;
-    constexpr std::int64_t kHour = 60 * kMinute;
-    switch (verdict) {
-        case Verdict::Alive:
-            return 24 * kHour;
-        case Verdict::Reachable:
-        case Verdict::NeedsCode:
-            return 12 * kHour;
-        case Verdict::Dead:
-            return 6 * kHour;
-        case Verdict::Unknown:
-            break;
-    }
-    return 30 * kMinute;
-}
-
-bool FreshAt(std::int64_t thenMs, std::int64_t lifetimeMs, std::int64_t nowMs) {
-    return thenMs <= nowMs && nowMs - thenMs < lifetimeMs;
-}
-
 std::string DefaultStorePath() {
     // A relative XDG_DATA_HOME counts as unset, as for every XDG directory.
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -249,20 +228,18 @@ std::vector<HistoryEntry> Store::History() const {
     return entries;
 }
 
-std::optional<StoredShare> Store::FreshShare(const Text& detailUrl, std::int64_t nowMs) const {
+std::optional<StoredShare> Store::ShareOf(const Text& detailUrl) const {
     std::lock_guard lock(readMutex_);
     SqliteStatement statement(reader_.get(),
                               "SELECT link, open_link, code, cloud, resolved_at_ms FROM shares "
                               "WHERE detail_url = ?");
     statement.BindBytes(1, detailUrl);
     if (!statement.Step()) return std::nullopt;
-    StoredShare share{statement.Bytes(0), statement.Bytes(1), statement.Bytes(2),
-                      statement.Bytes(3), statement.Int(4)};
-    if (!FreshAt(share.resolvedAtMs, kShareLifetimeMs, nowMs)) return std::nullopt;
-    return share;
+    return StoredShare{statement.Bytes(0), statement.Bytes(1), statement.Bytes(2),
+                       statement.Bytes(3), statement.Int(4)};
 }
 
-std::optional<StoredVerdict> Store::FreshVerdict(const Text& link, std::int64_t nowMs) const {
+std::optional<StoredVerdict> Store::VerdictOf(const Text& link) const {
     std::lock_guard lock(readMutex_);
     SqliteStatement statement(reader_.get(),
                               "SELECT verdict, why, checked_at_ms FROM verdicts WHERE link = ?");
@@ -270,9 +247,7 @@ std::optional<StoredVerdict> Store::FreshVerdict(const Text& link, std::int64_t 
     if (!statement.Step()) return std::nullopt;
     const std::optional<Verdict> verdict = VerdictOfId(statement.Bytes(0));
     if (!verdict) return std::nullopt;
-    StoredVerdict stored{*verdict, statement.Bytes(1), statement.Int(2)};
-    if (!FreshAt(stored.checkedAtMs, VerdictLifetimeMs(*verdict), nowMs)) return std::nullopt;
-    return stored;
+    return StoredVerdict{*verdict, statement.Bytes(1), statement.Int(2)};
 }
 
 std::optional<std::string> Store::Setting(const std::string& name) const {
@@ -352,17 +327,17 @@ void Store::SetSetting(const std::string& name, const std::string& value) {
     });
 }
 
-void Store::DropExpired(std::int64_t nowMs) {
-    Queue([nowMs](sqlite3* db) {
+void Store::DropExpired(const ExpiryCutoffs& cutoffs) {
+    Queue([cutoffs](sqlite3* db) {
         SqliteStatus status = SqliteStatement(db, "DELETE FROM shares WHERE resolved_at_ms <= ?")
-                                  .Bind(1, nowMs - kShareLifetimeMs)
+                                  .Bind(1, cutoffs.sharesUpToMs)
                                   .Run();
-        for (const Verdict verdict : kEveryVerdict) {
+        for (const auto& [verdict, upToMs] : cutoffs.verdictsUpToMs) {
             if (!status.ok()) break;
             status =
                 SqliteStatement(db, "DELETE FROM verdicts WHERE verdict = ? AND checked_at_ms <= ?")
                     .Bind(1, std::string_view(VerdictId(verdict)))
-                    .Bind(2, nowMs - VerdictLifetimeMs(verdict))
+                    .Bind(2, upToMs)
                     .Run();
         }
         return status;

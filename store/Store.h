@@ -26,12 +26,6 @@ namespace trevolin {
 
 // At most this many keywords are kept; the least recently used go first.
 inline constexpr int kHistoryLimit = 500;
-inline constexpr std::int64_t kShareLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
-// How long a verdict of this kind stands before the link is checked again.
-[[nodiscard]] std::int64_t VerdictLifetimeMs(Verdict verdict);
-// Whether what was learnt at `thenMs` still stands at `nowMs`. A time ahead
-// of the clock was written by a clock that has since gone back; it proves nothing.
-[[nodiscard]] bool FreshAt(std::int64_t thenMs, std::int64_t lifetimeMs, std::int64_t nowMs);
 
 struct HistoryEntry {
     Text keyword;
@@ -51,6 +45,14 @@ struct StoredVerdict {
     Verdict verdict = Verdict::Unknown;
     std::string why;  // UTF-8
     std::int64_t checkedAtMs = 0;
+};
+
+// What DropExpired removes: shares resolved at or before `sharesUpToMs`, and
+// the verdicts of each kind listed checked at or before its time. Whoever
+// knows how long each lasts works the times out.
+struct ExpiryCutoffs {
+    std::int64_t sharesUpToMs = 0;
+    std::vector<std::pair<Verdict, std::int64_t>> verdictsUpToMs;
 };
 
 // $XDG_DATA_HOME/trevolin/trevolin.db, or ~/.local/share/trevolin/trevolin.db;
@@ -78,11 +80,10 @@ class Store {
     // Reads, answered from the file as it is now.
     // The most recently used first, at most kHistoryLimit.
     [[nodiscard]] std::vector<HistoryEntry> History() const;
-    // Nothing when unknown or older than its lifetime at `nowMs`.
-    [[nodiscard]] std::optional<StoredShare> FreshShare(const Text& detailUrl,
-                                                        std::int64_t nowMs) const;
-    [[nodiscard]] std::optional<StoredVerdict> FreshVerdict(const Text& link,
-                                                            std::int64_t nowMs) const;
+    // What was last kept for the detail page or link, however old; nothing
+    // when unknown.
+    [[nodiscard]] std::optional<StoredShare> ShareOf(const Text& detailUrl) const;
+    [[nodiscard]] std::optional<StoredVerdict> VerdictOf(const Text& link) const;
     [[nodiscard]] std::optional<std::string> Setting(const std::string& name) const;
 
     // Writes, queued.
@@ -92,8 +93,7 @@ class Store {
     void SaveShare(const Text& detailUrl, const StoredShare& share);
     void SaveVerdict(const Text& link, const StoredVerdict& verdict);
     void SetSetting(const std::string& name, const std::string& value);
-    // Drops shares and verdicts whose lifetime ended before `nowMs`.
-    void DropExpired(std::int64_t nowMs);
+    void DropExpired(const ExpiryCutoffs& cutoffs);
     // Returns once every write queued before it is committed, or has failed.
     void Flush();
 

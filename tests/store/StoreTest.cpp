@@ -1,5 +1,5 @@
-// The store's tables: history, shares, verdicts and settings, their lifetimes,
-// the upgrade of an older file and two processes writing at once.
+// The store's tables: history, shares, verdicts and settings, what is dropped
+// as expired, the upgrade of an older file and two processes writing at once.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -82,38 +82,39 @@ TEST(StoreTest, HistoryDropsTheOldestPastItsLimit) {
     EXPECT_EQ(folder.Keywords().size(), static_cast<std::size_t>(kHistoryLimit));
 }
 
-TEST(StoreTest, VerdictsLastAsLongAsTheirKind) {
-    constexpr std::int64_t kHour = 60 * 60 * 1000;
-    const struct {
-        Verdict verdict;
-        std::int64_t lifetimeMs;
-    } kinds[] = {
-        {Verdict::Alive, 24 * kHour},  {Verdict::Reachable, 12 * kHour},
-        {Verdict::Dead, 6 * kHour},    {Verdict::NeedsCode, 12 * kHour},
-        {Verdict::Unknown, kHour / 2},
-    };
+// The store keeps what it is given, however old: how long each kind stands
+// is the share checker's to say (tests/shares).
+TEST(StoreTest, VerdictsComeBackAsTheyWereKeptWhateverTheirAge) {
     StoreFolder folder;
     auto store = folder.Open();
     ASSERT_NE(store, nullptr);
     const std::int64_t at = 1'700'000'000'000;
-    for (const auto& kind : kinds) {
-        const Text link = std::string("https://pan.example/s/") + VerdictId(kind.verdict);
-        store->SaveVerdict(link, {kind.verdict, "why", at});
-        store->Flush();
-        SCOPED_TRACE(VerdictId(kind.verdict));
-        const std::optional<StoredVerdict> fresh =
-            store->FreshVerdict(link, at + kind.lifetimeMs - 1);
-        ASSERT_TRUE(fresh.has_value());
-        EXPECT_EQ(fresh->verdict, kind.verdict);
-        EXPECT_EQ(fresh->why, "why");
-        EXPECT_EQ(fresh->checkedAtMs, at);
-        EXPECT_FALSE(store->FreshVerdict(link, at + kind.lifetimeMs).has_value());
-        // A time written by a clock that was ahead proves nothing.
-        EXPECT_FALSE(store->FreshVerdict(link, at - 1).has_value());
+    for (const Verdict verdict : kEveryVerdict) {
+        store->SaveVerdict(std::string("https://pan.example/s/") + VerdictId(verdict),
+                           {verdict, std::string("why ") + VerdictId(verdict), at});
     }
+    store->SaveVerdict("https://pan.example/s/alive", {Verdict::Dead, "checked again", at + 1});
+    store->Flush();
+    for (const Verdict verdict : kEveryVerdict) {
+        SCOPED_TRACE(VerdictId(verdict));
+        const std::optional<StoredVerdict> kept =
+            store->VerdictOf(std::string("https://pan.example/s/") + VerdictId(verdict));
+        ASSERT_TRUE(kept.has_value());
+        if (verdict == Verdict::Alive) {
+            // A later verdict on the same link replaces the earlier one.
+            EXPECT_EQ(kept->verdict, Verdict::Dead);
+            EXPECT_EQ(kept->why, "checked again");
+            EXPECT_EQ(kept->checkedAtMs, at + 1);
+            continue;
+        }
+        EXPECT_EQ(kept->verdict, verdict);
+        EXPECT_EQ(kept->why, std::string("why ") + VerdictId(verdict));
+        EXPECT_EQ(kept->checkedAtMs, at);
+    }
+    EXPECT_FALSE(store->VerdictOf("https://pan.example/s/other").has_value());
 }
 
-TEST(StoreTest, SharesLastSevenDaysAndAreKeyedByTheWholeUrl) {
+TEST(StoreTest, SharesAreKeyedByTheWholeUrl) {
     StoreFolder folder;
     auto store = folder.Open();
     ASSERT_NE(store, nullptr);
@@ -124,18 +125,43 @@ TEST(StoreTest, SharesLastSevenDaysAndAreKeyedByTheWholeUrl) {
                              "example", at});
     store->Flush();
 
-    const std::optional<StoredShare> share = store->FreshShare(siteA, at + kShareLifetimeMs - 1);
+    const std::optional<StoredShare> share = store->ShareOf(siteA);
     ASSERT_TRUE(share.has_value());
     EXPECT_EQ(share->link, "https://pan.example/s/1");
     EXPECT_EQ(share->openLink, "https://pan.example/s/1?pwd=ab12");
     EXPECT_EQ(share->code, "ab12");
     EXPECT_EQ(share->cloud, "example");
-    EXPECT_FALSE(store->FreshShare(siteA, at + kShareLifetimeMs).has_value());
-    EXPECT_FALSE(store->FreshShare(siteB, at).has_value());
+    EXPECT_EQ(share->resolvedAtMs, at);
+    EXPECT_FALSE(store->ShareOf(siteB).has_value());
+}
 
-    store->DropExpired(at + kShareLifetimeMs);
+// DropExpired removes what was learnt at or before each cut-off it is given
+// and nothing else; a kind it is given no cut-off for stays.
+TEST(StoreTest, DropExpiredKeepsWhatIsNewerThanItsCutoff) {
+    StoreFolder folder;
+    auto store = folder.Open();
+    ASSERT_NE(store, nullptr);
+    const std::int64_t at = 1'000'000;
+    store->SaveShare("http://site/old", {"https://pan.example/s/o", "", "", "example", at});
+    store->SaveShare("http://site/new", {"https://pan.example/s/n", "", "", "example", at + 1});
+    store->SaveVerdict("alive-old", {Verdict::Alive, "", at + 100});
+    store->SaveVerdict("alive-new", {Verdict::Alive, "", at + 101});
+    store->SaveVerdict("dead-old", {Verdict::Dead, "", at + 50});
+    store->SaveVerdict("dead-new", {Verdict::Dead, "", at + 51});
+    store->SaveVerdict("unknown-old", {Verdict::Unknown, "", 0});
+    store->DropExpired({at, {{Verdict::Alive, at + 100}, {Verdict::Dead, at + 50}}});
     store->Flush();
-    EXPECT_FALSE(store->FreshShare(siteA, at + 1).has_value());
+
+    EXPECT_FALSE(store->ShareOf("http://site/old").has_value());
+    EXPECT_TRUE(store->ShareOf("http://site/new").has_value());
+    const struct {
+        const char* link;
+        bool kept;
+    } verdicts[] = {{"alive-old", false}, {"alive-new", true},   {"dead-old", false},
+                    {"dead-new", true},   {"unknown-old", true}};
+    for (const auto& verdict : verdicts) {
+        EXPECT_EQ(store->VerdictOf(verdict.link).has_value(), verdict.kept) << verdict.link;
+    }
 }
 
 TEST(StoreTest, SettingsAndEverythingElseSurviveReopening) {
@@ -175,7 +201,7 @@ TEST(StoreTest, AVersionOneFileIsUpgradedWithItsHistory) {
     store->SaveVerdict("https://pan.example/s/1", {Verdict::Dead, "gone", 30});
     store->SetSetting("autoCheck", "0");
     store->Flush();
-    EXPECT_EQ(store->FreshVerdict("https://pan.example/s/1", 31)->verdict, Verdict::Dead);
+    EXPECT_EQ(store->VerdictOf("https://pan.example/s/1")->verdict, Verdict::Dead);
     EXPECT_EQ(store->Setting("autoCheck"), "0");
     const SqliteDb look = folder.Look();
     EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);

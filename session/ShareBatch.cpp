@@ -1,0 +1,86 @@
+#include "session/ShareBatch.h"
+
+#include <QEventLoop>
+
+#include "shares/ExtractionCode.h"
+
+namespace trevolin {
+namespace {
+
+constexpr char kResolveKind[] = "resolve";
+constexpr char kCheckKind[] = "check";
+
+}  // namespace
+
+ShareBatch::ShareBatch(std::shared_ptr<Store> store, const ProxyChoice& proxy)
+    : memory_(std::move(store)), pipeline_(loads_, memory_, {proxy, false}) {}
+
+void ShareBatch::Answered() {
+    if (--pending_ == 0 && loop_ != nullptr) loop_->quit();
+}
+
+void ShareBatch::Wait() {
+    // Answers arrive through the event queue only, never during the call
+    // that starts a piece, so none can be missed here.
+    if (pending_ == 0) return;
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+}
+
+void ShareBatch::StartCheck(std::size_t index, const Text& openLink, const Text& code,
+                            std::function<void(const KnownVerdict&)> keep) {
+    ++pending_;
+    pipeline_.Check({{kCheckKind, std::to_string(index)}}, openLink, code, false,
+                    [this, keep = std::move(keep)](const KnownVerdict& known) {
+                        keep(known);
+                        Answered();
+                    });
+}
+
+std::vector<ShareBatch::Resolved> ShareBatch::ResolveAndCheck(const std::vector<Text>& detailUrls) {
+    std::vector<Resolved> resolved(detailUrls.size());
+    for (std::size_t i = 0; i < detailUrls.size(); ++i) {
+        ++pending_;
+        // A share is checked as soon as it is known, while other pages still load.
+        pipeline_.Resolve({{kResolveKind, std::to_string(i)}}, detailUrls[i], false,
+                          [this, i, &resolved](const DetailAnswer& answer) {
+                              resolved[i].detail = answer;
+                              if (answer.share) {
+                                  StartCheck(i, answer.share->openLink, answer.share->code,
+                                             [i, &resolved](const KnownVerdict& known) {
+                                                 resolved[i].verdict = known;
+                                             });
+                              }
+                              Answered();
+                          });
+    }
+    Wait();
+    return resolved;
+}
+
+std::vector<KnownVerdict> ShareBatch::CheckBareLinks(const std::vector<Text>& links) {
+    std::vector<KnownVerdict> verdicts(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (links[i].empty()) continue;
+        StartCheck(i, BareLinkToOpen(links[i]), CodeInLink(links[i]),
+                   [i, &verdicts](const KnownVerdict& known) { verdicts[i] = known; });
+    }
+    Wait();
+    return verdicts;
+}
+
+DetailAnswer ShareBatch::Resolve(const Text& detailUrl) {
+    DetailAnswer resolved;
+    ++pending_;
+    pipeline_.Resolve({{kResolveKind, "0"}}, detailUrl, false,
+                      [this, &resolved](const DetailAnswer& answer) {
+                          resolved = answer;
+                          Answered();
+                      });
+    Wait();
+    return resolved;
+}
+
+}  // namespace trevolin
