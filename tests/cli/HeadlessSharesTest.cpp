@@ -170,6 +170,7 @@ class HeadlessSharesTest : public QObject {
     void resolvedRows_data();
     void resolvedRows();
     void resolvingLoadsFewAtOnce();
+    void checkingAsksOneHostTwoAtOnce();
     void checkPrintsInInputOrder_data();
     void checkPrintsInInputOrder();
     void shareOpensWithTheCode();
@@ -246,6 +247,34 @@ void HeadlessSharesTest::resolvingLoadsFewAtOnce() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.OutLines().size(), 11);
     QCOMPARE(siteLoads.Most(), 4);
+    QCOMPARE(checks.Most(), 2);
+}
+
+// --check keeps to two checks at once towards one cloud host too, and
+// prints in the order given although the checks end in another.
+void HeadlessSharesTest::checkingAsksOneHostTwoAtOnce() {
+    Concurrency checks;
+    std::atomic<int> served{0};
+    LoopbackServer cloud([&checks, &served](const RecordedRequest& request) {
+        // The first check asked is held longest, so the others end before it.
+        if (served++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        checks.Hold();
+        return CloudAnswer(request);
+    });
+    const ConfigHome home(RulesTowards(cloud));
+    QStringList links;
+    QStringList lines;
+    for (int i = 0; i < 8; ++i) {
+        const QString link = (i % 2 == 0 ? Q("https://pan.baidu.com/s/1Alive")
+                                         : Q("https://pan.baidu.com/s/1Gone")) +
+                             QString::number(i);
+        links << link;
+        lines << (i % 2 == 0 ? Q("alive\tbaidu\t") : Q("dead\tbaidu\t")) + link;
+    }
+    const ClientRun run = RunClient(QStringList{Q("--check")} + links, home.Variables());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.OutLines(), lines);
     QCOMPARE(checks.Most(), 2);
 }
 
