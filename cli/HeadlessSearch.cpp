@@ -120,7 +120,8 @@ HeadlessResult Search(const HeadlessJob& line) {
             detailUrls.push_back(line.siteRoot + LinkText(row.detailLink));
         const std::vector<ShareBatch::Resolved> resolved =
             ShareBatch(line.store, line.proxy).ResolveAndCheck(detailUrls);
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].resolved = ToPrintedShare(resolved[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].resolved = ToPrintedShare(resolved[i]);
     }
     const Text count = ResultCount(page.countText);
     return {0,

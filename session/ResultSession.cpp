@@ -365,18 +365,18 @@ void ResultSession::CheckShareOf(int row, bool again) {
     const unsigned long long serial = pageSerial_;
     SetState(row, ShareState::Checking);
     // A check the user asked for goes first and stays when another page comes.
-    shares_.Check({{kCheckKind, std::to_string(row)},
-                    again ? LoadPriority::User : LoadPriority::Background,
-                    again ? std::string() : kPageWork},
-                   link, code, again, [this, row, link, serial](const KnownVerdict& known) {
-                       if (serial != pageSerial_ || Row(row) == nullptr ||
-                           Row(row)->openLink != link) {
-                           return;
-                       }
-                       ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
-                       entry.checkedAtMs = known.checkedAtMs;
-                       SetState(row, StateOf(known.verdict), known.why);
-                   });
+    shares_.Check(
+        {{kCheckKind, std::to_string(row)},
+         again ? LoadPriority::User : LoadPriority::Background,
+         again ? std::string() : kPageWork},
+        link, code, again, [this, row, link, serial](const KnownVerdict& known) {
+            if (serial != pageSerial_ || Row(row) == nullptr || Row(row)->openLink != link) {
+                return;
+            }
+            ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
+            entry.checkedAtMs = known.checkedAtMs;
+            SetState(row, StateOf(known.verdict), known.why);
+        });
 }
 
 void ResultSession::CheckMemberShares(int first, int last) {
@@ -399,15 +399,14 @@ void ResultSession::CheckMemberShares(int first, int last) {
         }
         emit memberShareKnown(index, ShareState::Checking, cloudName, {});
         const unsigned long long serial = memberSerial_;
-        shares_.Check({{kMemberCheckKind, std::to_string(index)}, LoadPriority::Background,
-                        kMemberWork},
-                       openLink, CodeInLink(link), false,
-                       [this, index, cloudName, serial](const KnownVerdict& known) {
-                           if (serial == memberSerial_) {
-                               emit memberShareKnown(index, StateOf(known.verdict), cloudName,
-                                                     known.why);
-                           }
-                       });
+        shares_.Check(
+            {{kMemberCheckKind, std::to_string(index)}, LoadPriority::Background, kMemberWork},
+            openLink, CodeInLink(link), false,
+            [this, index, cloudName, serial](const KnownVerdict& known) {
+                if (serial == memberSerial_) {
+                    emit memberShareKnown(index, StateOf(known.verdict), cloudName, known.why);
+                }
+            });
     }
 }
 

@@ -36,7 +36,7 @@ struct ShareJob {
 // What resolving a detail page gave.
 struct DetailAnswer {
     std::optional<ResolvedShare> share;  // nothing when there is no share link
-    bool known = false;       // the share was known: no page was read
+    bool known = false;                  // the share was known: no page was read
     bool pageLoaded = false;  // the page was read whole; a page cut short may still give a share
     Text errorText;           // why it was not; code page 936
     Text errorDetail;

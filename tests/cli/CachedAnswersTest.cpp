@@ -25,8 +25,8 @@ struct SeededStore {
     SeededStore(const std::string& link, Verdict verdict, qint64 ageMs) {
         Store::Opened opened = Store::Open(DbPath());
         if (opened.store == nullptr) return;
-        opened.store->SaveVerdict(
-            link, {verdict, "kept", QDateTime::currentMSecsSinceEpoch() - ageMs});
+        opened.store->SaveVerdict(link,
+                                  {verdict, "kept", QDateTime::currentMSecsSinceEpoch() - ageMs});
         opened.store->Flush();
     }
     [[nodiscard]] std::string DbPath() const {
@@ -73,7 +73,7 @@ void CachedAnswersTest::storedVerdictIsTakenAlike_data() {
     // The share of row 0 is alive on the net disk; the store says otherwise.
     QTest::addColumn<int>("kept");
     QTest::addColumn<qint64>("ageMs");
-    QTest::addColumn<int>("said");  // the verdict both give
+    QTest::addColumn<int>("said");    // the verdict both give
     QTest::addColumn<int>("checks");  // how often each asks the net disk
     const auto row = [](const char* name, Verdict kept, qint64 age, Verdict said, int checks) {
         QTest::newRow(name) << static_cast<int>(kept) << age << static_cast<int>(said) << checks;

@@ -17,8 +17,8 @@ TEST(VerdictLifetimeTest, EachVerdictStandsAsLongAsItsKind) {
         Verdict verdict;
         std::int64_t lifetimeMs;
     } kinds[] = {
-        {Verdict::Alive, 24 * kHour},  {Verdict::Reachable, 12 * kHour},
-        {Verdict::Dead, 6 * kHour},    {Verdict::NeedsCode, 12 * kHour},
+        {Verdict::Alive, 24 * kHour},     {Verdict::Reachable, 12 * kHour},
+        {Verdict::Dead, 6 * kHour},       {Verdict::NeedsCode, 12 * kHour},
         {Verdict::Unknown, 30 * kMinute},
     };
     for (const auto& kind : kinds) {

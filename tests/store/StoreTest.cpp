@@ -157,8 +157,11 @@ TEST(StoreTest, DropExpiredKeepsWhatIsNewerThanItsCutoff) {
     const struct {
         const char* link;
         bool kept;
-    } verdicts[] = {{"alive-old", false}, {"alive-new", true},   {"dead-old", false},
-                    {"dead-new", true},   {"unknown-old", true}};
+    } verdicts[] = {{"alive-old", false},
+                    {"alive-new", true},
+                    {"dead-old", false},
+                    {"dead-new", true},
+                    {"unknown-old", true}};
     for (const auto& verdict : verdicts) {
         EXPECT_EQ(store->VerdictOf(verdict.link).has_value(), verdict.kept) << verdict.link;
     }

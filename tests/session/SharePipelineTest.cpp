@@ -1,0 +1,218 @@
+// The share pipeline asks memory, then the store, then the network, and
+// remembers what it learns in both; `again` goes to the network whatever is
+// known; a page that failed is not remembered; each kind stays fresh as long
+// as its lifetime says, in memory and in the store.
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "session/SharePipeline.h"
+#include "store/Store.h"
+#include "tests/support/LoopbackServer.h"
+
+using namespace trevolin;
+using namespace trevolin::testing;
+
+namespace {
+
+constexpr qint64 kHour = 60 * 60 * 1000;
+constexpr qint64 kStart = 1'800'000'000'000;
+
+// "/file/N.html" is a detail page leading to "/share/N", an ordinary web page
+// of no listed cloud; "/file/bad.html" fails.
+class Site {
+  public:
+    Site()
+        : server_([this](const RecordedRequest& request) {
+              if (request.target == "/file/bad.html") {
+                  return Script{Step::Send(HttpResponse(500, "Oops", ""))};
+              }
+              if (request.target.rfind("/file/", 0) == 0) {
+                  const std::string n = request.target.substr(6, request.target.find('.') - 6);
+                  return Script{Step::Send(
+                      HttpResponse(200, "OK",
+                                   "<div align=\"center\">\r\n\t\t\t\t\t\t<a href=\"" +
+                                       ShareLink(n) + "\" target=\"_blank\">x</a>\r\n</div>"))};
+              }
+              return Script{Step::Send(HttpResponse(200, "OK", "<p>files</p>"))};
+          }) {}
+    [[nodiscard]] Text DetailUrl(const std::string& n) const {
+        return server_.Url("/file/" + n + ".html");
+    }
+    [[nodiscard]] std::string ShareLink(const std::string& n) const {
+        return server_.Url("/share/" + n);
+    }
+    [[nodiscard]] int Count(const std::string& prefix) const {
+        int count = 0;
+        for (const auto& request : server_.Requests())
+            count += request.target.rfind(prefix, 0) == 0;
+        return count;
+    }
+
+  private:
+    LoopbackServer server_;
+};
+
+// A pipeline with a memory of its own on `store`, whose clock the test sets.
+struct Run {
+    explicit Run(std::shared_ptr<Store> store) : memory(std::move(store), [this] { return now; }) {}
+
+    std::optional<DetailAnswer> Resolve(const Text& url, bool again = false) {
+        std::optional<DetailAnswer> answer;
+        pipeline.Resolve({{"resolve", std::to_string(serial++)}}, url, again,
+                         [&answer](const DetailAnswer& given) { answer = given; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) return std::nullopt;
+        return answer;
+    }
+    std::optional<KnownVerdict> Check(const Text& link, bool again = false) {
+        std::optional<KnownVerdict> verdict;
+        pipeline.Check({{"check", std::to_string(serial++)}}, link, {}, again,
+                       [&verdict](const KnownVerdict& given) { verdict = given; });
+        if (!QTest::qWaitFor([&] { return verdict.has_value(); }, 10000)) return std::nullopt;
+        return verdict;
+    }
+
+    qint64 now = kStart;
+    int serial = 0;
+    LoadScheduler loads;
+    ShareMemory memory;
+    SharePipeline pipeline{loads, memory, {{}, false}};
+};
+
+}  // namespace
+
+class SharePipelineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        store_ = std::shared_ptr<Store>(
+            Store::Open(dir_->filePath(QStringLiteral("trevolin.db")).toStdString()).store);
+        QVERIFY(store_ != nullptr);
+    }
+    void cleanup() {
+        store_.reset();
+        dir_.reset();
+    }
+    void resolvingAsksMemoryThenTheStoreThenThePage();
+    void aFailedPageIsAskedAgain();
+    void checkingAsksMemoryThenTheStoreThenTheNetDisk();
+    void aStoredShareBringsItsVerdict();
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;  // a store of its own for each test
+    std::shared_ptr<Store> store_;
+};
+
+void SharePipelineTest::resolvingAsksMemoryThenTheStoreThenThePage() {
+    Site site;
+    const Text url = site.DetailUrl("1");
+    {
+        Run run(store_);
+        const std::optional<DetailAnswer> read = run.Resolve(url);
+        QVERIFY(read && read->share);
+        QVERIFY(!read->known && read->pageLoaded);
+        QCOMPARE(read->share->openLink, site.ShareLink("1"));
+        QCOMPARE(read->share->resolvedAtMs, kStart);
+        QCOMPARE(site.Count("/file/"), 1);
+
+        const std::optional<DetailAnswer> remembered = run.Resolve(url);
+        QVERIFY(remembered && remembered->share && remembered->known);
+        QCOMPARE(remembered->share->openLink, site.ShareLink("1"));
+        QCOMPARE(site.Count("/file/"), 1);
+
+        QVERIFY(run.Resolve(url, true)->pageLoaded);
+        QCOMPARE(site.Count("/file/"), 2);
+    }
+    store_->Flush();
+
+    Run later(store_);  // a new run: nothing in memory, the store knows it
+    later.now = kStart + 7 * 24 * kHour - 1;
+    const std::optional<DetailAnswer> stored = later.Resolve(url);
+    QVERIFY(stored && stored->share && stored->known);
+    QCOMPARE(stored->share->openLink, site.ShareLink("1"));
+    QCOMPARE(site.Count("/file/"), 2);
+
+    Run weekLater(store_);
+    weekLater.now = kStart + 7 * 24 * kHour;
+    QVERIFY(!weekLater.Resolve(url)->known);
+    QCOMPARE(site.Count("/file/"), 3);
+}
+
+void SharePipelineTest::aFailedPageIsAskedAgain() {
+    Site site;
+    Run run(store_);
+    const std::optional<DetailAnswer> failed = run.Resolve(site.DetailUrl("bad"));
+    QVERIFY(failed && !failed->share && !failed->known && !failed->pageLoaded);
+    QVERIFY(!failed->errorText.empty());
+    QVERIFY(!run.Resolve(site.DetailUrl("bad"))->known);
+    QCOMPARE(site.Count("/file/"), 2);
+    store_->Flush();
+    QVERIFY(!store_->ShareOf(site.DetailUrl("bad")).has_value());
+}
+
+void SharePipelineTest::checkingAsksMemoryThenTheStoreThenTheNetDisk() {
+    Site site;
+    const Text link = site.ShareLink("1");
+    int asked = 0;
+    {
+        Run run(store_);
+        const std::optional<KnownVerdict> checked = run.Check(link);
+        QVERIFY(checked);
+        QCOMPARE(checked->verdict, Verdict::Reachable);
+        QCOMPARE(checked->checkedAtMs, kStart);
+        asked = site.Count("/share/");
+        QVERIFY(asked > 0);
+
+        QCOMPARE(run.Check(link)->verdict, Verdict::Reachable);
+        QCOMPARE(site.Count("/share/"), asked);
+
+        run.now += kHour;
+        QCOMPARE(run.Check(link, true)->checkedAtMs, kStart + kHour);
+        QCOMPARE(site.Count("/share/"), 2 * asked);
+    }
+    store_->Flush();
+
+    // A reachable page stands twelve hours from its last check.
+    Run later(store_);
+    later.now = kStart + 13 * kHour - 1;
+    const std::optional<KnownVerdict> stored = later.Check(link);
+    QVERIFY(stored);
+    QCOMPARE(stored->checkedAtMs, kStart + kHour);
+    QCOMPARE(site.Count("/share/"), 2 * asked);
+
+    later.now = kStart + 13 * kHour;  // memory judges by the same lifetime
+    QCOMPARE(later.Check(link)->checkedAtMs, kStart + 13 * kHour);
+    QCOMPARE(site.Count("/share/"), 3 * asked);
+}
+
+// A detail page known from the store brings the verdict on its link along,
+// so the check that follows asks nobody: a second --resolve run.
+void SharePipelineTest::aStoredShareBringsItsVerdict() {
+    Site site;
+    const Text url = site.DetailUrl("2");
+    {
+        Run run(store_);
+        const std::optional<DetailAnswer> read = run.Resolve(url);
+        QVERIFY(read && read->share);
+        QVERIFY(run.Check(read->share->openLink));
+    }
+    store_->Flush();
+    const int pages = site.Count("/file/");
+    const int checks = site.Count("/share/");
+
+    Run later(store_);
+    later.now = kStart + kHour;
+    const std::optional<DetailAnswer> stored = later.Resolve(url);
+    QVERIFY(stored && stored->share && stored->known);
+    QVERIFY(later.memory.VerdictOf(stored->share->openLink).has_value());
+    QCOMPARE(later.Check(stored->share->openLink)->verdict, Verdict::Reachable);
+    QCOMPARE(site.Count("/file/"), pages);
+    QCOMPARE(site.Count("/share/"), checks);
+}
+
+QTEST_GUILESS_MAIN(SharePipelineTest)
+#include "SharePipelineTest.moc"
