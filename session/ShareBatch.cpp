@@ -22,10 +22,10 @@ void ShareBatch::Answered() {
 void ShareBatch::Wait() {
     // Answers arrive through the event queue only, never during the call
     // that starts a piece, so none can be missed here.
-    if (pending_ == 0) return;
     QEventLoop loop;
     loop_ = &loop;
-    loop.exec();
+    // Turned again should anything else end it early.
+    while (pending_ > 0) loop.exec();
     loop_ = nullptr;
 }
 
