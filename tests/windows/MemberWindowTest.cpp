@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include "session/MemberModel.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/RowNote.h"
 
@@ -19,14 +20,14 @@ const Text kScriptLink = "javascript:alert(1)";
 
 struct MemberWindowUnderTest {
     RecordingOpener opener;
-    MemberWindow window{&opener};
+    MemberModel shares;
+    MemberWindow window{&opener, &shares};
 
     MemberWindowUnderTest() {
         window.setAttribute(Qt::WA_DeleteOnClose, false);  // it lives on the stack here
-        window.ShowShares(
-            {{ReportCell(Q("网页链接.zip")), ReportCell(ToQString(kWebLink), kWebLink)},
-             {ReportCell(Q("脚本链接.zip")), ReportCell(ToQString(kScriptLink), kScriptLink)},
-             {ReportCell(Q("三.zip")), ReportCell(Q("http://a b"), "http://a b")}});
+        shares.Replace({MemberEntryOf(Q("网页链接.zip"), ToQString(kWebLink), kWebLink),
+                        MemberEntryOf(Q("脚本链接.zip"), ToQString(kScriptLink), kScriptLink),
+                        MemberEntryOf(Q("三.zip"), Q("http://a b"), "http://a b")});
         window.show();
         window.activateWindow();
     }
