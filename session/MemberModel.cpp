@@ -30,8 +30,7 @@ void MemberModel::SetState(int row, ShareState state, QString note, qint64 check
     entry.state = state;
     entry.stateNote = std::move(note);
     entry.checkedAtMs = checkedAtMs;
-    emit dataChanged(index(row, 0), index(row, kColumns - 1),
-                     {Qt::ToolTipRole, kShareStateRole});
+    emit dataChanged(index(row, 0), index(row, kColumns - 1), {Qt::ToolTipRole, kShareStateRole});
 }
 
 const MemberEntry* MemberModel::Share(int row) const {

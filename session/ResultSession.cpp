@@ -428,8 +428,7 @@ void ResultSession::CheckMemberShares(int first, int last) {
             [this, index, openLink, serial](CheckLoad& result) {
                 const KnownVerdict known = Learn(openLink, result);
                 if (serial == memberSerial_) {
-                    members_->SetState(index, StateOf(known.verdict), known.why,
-                                       known.checkedAtMs);
+                    members_->SetState(index, StateOf(known.verdict), known.why, known.checkedAtMs);
                 }
             },
             CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});

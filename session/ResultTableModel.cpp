@@ -82,8 +82,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (row == nullptr) return {};
     if (role == kShareStateRole) return static_cast<int>(row->state);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    const QString* cells[kColumns] = {&rowName_, &row->title, &row->detailShown,
-                                      &row->memberShown};
+    const QString* cells[kColumns] = {&rowName_, &row->title, &row->detailShown, &row->memberShown};
     const QString& text = *cells[index.column()];
     if (role == Qt::DisplayRole) return text;
     // The whole text, however narrow the column, and what is known of the share.

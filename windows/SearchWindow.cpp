@@ -189,7 +189,8 @@ void SearchWindow::BuildControls() {
 
 void SearchWindow::BindSwitch(QAction* action, const SettingKey<bool>& key) {
     action->setChecked(settings_->Value(key));
-    connect(action, &QAction::toggled, settings_, [this, &key](bool on) { settings_->Set(key, on); });
+    connect(action, &QAction::toggled, settings_,
+            [this, &key](bool on) { settings_->Set(key, on); });
     settings_->Watch(key, action, [action](bool on) { action->setChecked(on); });
 }
 
