@@ -71,7 +71,7 @@ class Settings final : public QObject {
     void Set(const SettingKey<T>& key, const T& value) {
         const T before = Value(key);
         Keep(key.name, SettingText<T>::Write(value));
-        if (!(Value(key) == before)) emit changed(QString::fromUtf8(key.name));
+        if (Value(key) != before) emit changed(QString::fromUtf8(key.name));
     }
 
     // The value of `key` for this run when nothing is kept: a default the
@@ -80,7 +80,7 @@ class Settings final : public QObject {
     void SetDefault(const SettingKey<T>& key, const T& value) {
         const T before = Value(key);
         defaults_[key.name] = SettingText<T>::Write(value);
-        if (!(Value(key) == before)) emit changed(QString::fromUtf8(key.name));
+        if (Value(key) != before) emit changed(QString::fromUtf8(key.name));
     }
 
     // Calls `use(value)` in `context` whenever the value of `key` changes;
