@@ -5,10 +5,10 @@
 #include "member/MemberPages.h"
 #include "search/ResultPage.h"
 #include "session/LoadLog.h"
+#include "session/MemberModel.h"
 #include "session/QtText.h"
 #include "session/ResultTableModel.h"
 #include "shares/Clouds.h"
-#include "shares/ExtractionCode.h"
 #include "shares/ShareCheck.h"
 #include "text/CodePage.h"
 #include "web/WebAccess.h"
@@ -58,32 +58,6 @@ QString NoLinkNote(bool pageLoaded, const Text& errorText) {
 
 QString NotAWebLinkNote() { return QStringLiteral("链接不是网页地址，未打开"); }
 
-QString ShareStateName(ShareState state) {
-    switch (state) {
-        case ShareState::Unresolved:
-            return {};
-        case ShareState::Resolving:
-            return QStringLiteral("正在读取详情页");
-        case ShareState::Checking:
-            return QStringLiteral("正在检查");
-        case ShareState::Alive:
-            return QString::fromUtf8(VerdictName(Verdict::Alive));
-        case ShareState::Reachable:
-            return QString::fromUtf8(VerdictName(Verdict::Reachable));
-        case ShareState::Dead:
-            return QString::fromUtf8(VerdictName(Verdict::Dead));
-        case ShareState::NeedsCode:
-            return QString::fromUtf8(VerdictName(Verdict::NeedsCode));
-        case ShareState::Unknown:
-            return QString::fromUtf8(VerdictName(Verdict::Unknown));
-        case ShareState::NoLink:
-            return QStringLiteral("详情页中没有分享链接");
-        case ShareState::DetailFailed:
-            return QStringLiteral("详情页加载失败");
-    }
-    return {};
-}
-
 // A result page as the worker leaves it for the window thread.
 struct ResultSession::LoadedPage {
     bool ok = false;
@@ -98,9 +72,13 @@ ResultSession::ResultSession(Setup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
       paging_(setup_.siteRoot),
-      model_(new ResultTableModel(*this, this)),
+      model_(new ResultTableModel(this)),
       memory_(setup_.store, setup_.now),
-      shares_(loads_, memory_, {setup_.proxy}) {}
+      shares_(loads_, memory_, {setup_.proxy}),
+      members_(new MemberModel(this)) {
+    connect(this, &ResultSession::rowsReplaced, model_, &ResultTableModel::Replace);
+    connect(this, &ResultSession::rowChanged, model_, &ResultTableModel::ChangeRow);
+}
 
 ResultSession::~ResultSession() { loads_.CancelAll(); }
 
@@ -172,11 +150,10 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber) {
     ++pageSerial_;
     loads_.CancelGroup(kPageWork);
     memory_.Take(std::move(page.known));
-    model_->Replace([&] {
-        rows_ = std::move(page.rows);
-        // Column 0 names what the user is looking for, as the box says now.
-        rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
-    });
+    rows_ = std::move(page.rows);
+    // Column 0 names what the user is looking for, as the box says now.
+    rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
+    emit rowsReplaced(rows_, rowName_);
     // A row seen before this session shows what is known of it at once.
     for (int row = 0; row < static_cast<int>(rows_.size()); ++row) ApplyKnownShare(row);
     if (autoCheck_) ResolvePage();
@@ -244,10 +221,9 @@ void ResultSession::LoadMemberPage(int row) {
             Loaded loaded{page.ok, page.errorText, {}, {}};
             std::vector<Text> openLinks;
             for (const MemberShare& share : page.shares) {
-                loaded.shares.push_back(
-                    {ToQString(share.name), ToQString(share.link), LinkText(share.link)});
-                const Text link = LinkText(share.link);
-                openLinks.push_back(LinkToOpen(link, CodeInLink(link)));
+                loaded.shares.push_back(MemberEntryOf(ToQString(share.name), ToQString(share.link),
+                                                      LinkText(share.link)));
+                openLinks.push_back(loaded.shares.back().openLink);
             }
             if (!cancel.IsCancelled()) loaded.known = StoredFor(store.get(), {}, openLinks, nowMs);
             return loaded;
@@ -256,10 +232,10 @@ void ResultSession::LoadMemberPage(int row) {
             ++memberSerial_;
             loads_.CancelGroup(kMemberWork);
             memory_.Take(std::move(page.known));
-            memberShares_ = page.shares;
-            memberAsked_.assign(memberShares_.size(), false);
+            memberAsked_.assign(page.shares.size(), false);
+            members_->Replace(std::move(page.shares));
             // What arrived is listed; the row says when that is not all.
-            emit memberSharesLoaded(page.shares);
+            emit memberSharesShown();
             if (!page.ok && serial == pageSerial_) {
                 emit rowNote(row, QStringLiteral("会员页加载失败：") + ToQString(page.errorText));
             }
@@ -350,7 +326,7 @@ void ResultSession::ApplyShare(int row, const ResolvedShare& share) {
         entry.stateNote = known->why;
         entry.checkedAtMs = known->checkedAtMs;
     }
-    model_->RowChanged(row);
+    emit rowChanged(row, entry);
 }
 
 void ResultSession::CheckShareOf(int row, bool again) {
@@ -381,30 +357,29 @@ void ResultSession::CheckShareOf(int row, bool again) {
 
 void ResultSession::CheckMemberShares(int first, int last) {
     if (!autoCheck_) return;
-    const int count = static_cast<int>(memberShares_.size());
+    const int count = members_->rowCount();
     for (int index = std::max(0, first); index <= last && index < count; ++index) {
         if (memberAsked_[static_cast<std::size_t>(index)]) continue;
         memberAsked_[static_cast<std::size_t>(index)] = true;
-        const Text& link = memberShares_[static_cast<std::size_t>(index)].link;
-        const Cloud& cloud = CloudOfLink(link);
-        const QString cloudName = QString::fromUtf8(cloud.name);
-        const Text openLink = BareLinkToOpen(link);
-        if (!cloud.webLink || !IsWebLink(link)) {
-            emit memberShareKnown(index, ShareState::Unknown, cloudName, NotAWebLinkNote());
+        const MemberEntry& share = *members_->Share(index);
+        const Text link = share.link;
+        const Text openLink = share.openLink;
+        if (!CloudOfLink(link).webLink || !IsWebLink(link)) {
+            members_->SetState(index, ShareState::Unknown, NotAWebLinkNote());
             continue;
         }
         if (const std::optional<KnownVerdict> known = memory_.VerdictOf(openLink)) {
-            emit memberShareKnown(index, StateOf(known->verdict), cloudName, known->why);
+            members_->SetState(index, StateOf(known->verdict), known->why, known->checkedAtMs);
             continue;
         }
-        emit memberShareKnown(index, ShareState::Checking, cloudName, {});
+        members_->SetState(index, ShareState::Checking);
         const unsigned long long serial = memberSerial_;
         shares_.Check(
             {{kMemberCheckKind, std::to_string(index)}, LoadPriority::Background, kMemberWork},
-            openLink, CodeInLink(link), false,
-            [this, index, cloudName, serial](const KnownVerdict& known) {
+            openLink, share.code, false,
+            [this, index, serial](const KnownVerdict& known) {
                 if (serial == memberSerial_) {
-                    emit memberShareKnown(index, StateOf(known.verdict), cloudName, known.why);
+                    members_->SetState(index, StateOf(known.verdict), known.why, known.checkedAtMs);
                 }
             });
     }
@@ -414,7 +389,7 @@ void ResultSession::SetState(int row, ShareState state, QString note) {
     ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
     entry.state = state;
     entry.stateNote = std::move(note);
-    model_->RowChanged(row);
+    emit rowChanged(row, entry);
 }
 
 void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority priority,

@@ -16,33 +16,18 @@
 #include "session/LoadScheduler.h"
 #include "session/ShareMemory.h"
 #include "session/SharePipeline.h"
+#include "session/ShareState.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
 
+class MemberModel;
 class ResultTableModel;
 class Store;
 
 // The note at a row whose link is not a web address and so was not opened.
 [[nodiscard]] QString NotAWebLinkNote();
-
-// What is known of a row's share, in the order a row goes through.
-enum class ShareState {
-    Unresolved,  // nothing asked yet (automatic checks are off)
-    Resolving,   // its detail page is loading
-    Checking,    // its share link is being checked
-    Alive,
-    Reachable,
-    Dead,
-    NeedsCode,
-    Unknown,
-    NoLink,        // its detail page holds no share link
-    DetailFailed,  // its detail page could not be loaded
-};
-
-// "有效", "已失效", ...: a state as the window names it; empty for Unresolved.
-[[nodiscard]] QString ShareStateName(ShareState state);
 
 // One row of the page shown.
 struct ResultEntry {
@@ -59,13 +44,6 @@ struct ResultEntry {
     ShareState state = ShareState::Unresolved;
     QString stateNote;       // why a detail page or a check failed
     qint64 checkedAtMs = 0;  // when the verdict was reached, since the epoch
-};
-
-// One share of the member window.
-struct MemberEntry {
-    QString name;
-    QString linkShown;
-    Text link;
 };
 
 class ResultSession : public QObject {
@@ -87,6 +65,8 @@ class ResultSession : public QObject {
     void SetKeywordSource(std::function<Text()> keyword) { keyword_ = std::move(keyword); }
 
     [[nodiscard]] ResultTableModel* Model() const { return model_; }
+    // The member list shown: the shares of the member page of the row selected last.
+    [[nodiscard]] MemberModel* Members() const { return members_; }
     [[nodiscard]] const std::vector<ResultEntry>& Rows() const { return rows_; }
     // Null for a row that is not listed.
     [[nodiscard]] const ResultEntry* Row(int row) const;
@@ -134,13 +114,15 @@ class ResultSession : public QObject {
     // to open, or empty; `note` says why nothing opens, or is empty. `row` is
     // -1 when another page has been shown since the row was selected.
     void selectionAnswered(int row, const Text& link, const QString& note);
-    void memberSharesLoaded(const std::vector<MemberEntry>& shares);
+    // Every row was replaced: a new page is listed. Column 0 of each says `rowName`.
+    void rowsReplaced(const std::vector<ResultEntry>& rows, const QString& rowName);
+    // What is known of a row of the page shown changed.
+    void rowChanged(int row, const ResultEntry& entry);
+    // Members() holds a new member list.
+    void memberSharesShown();
     // Something to say at a row: why it opened or copied nothing.
     void rowNote(int row, const QString& note);
     void copyRequested(const QString& text);
-    // What is known of a share of the member list shown: its net disk and state.
-    void memberShareKnown(int index, ShareState state, const QString& cloudName,
-                          const QString& why);
 
   private:
     struct LoadedPage;
@@ -178,8 +160,8 @@ class ResultSession : public QObject {
     bool autoCheck_ = true;
     ShareMemory memory_;
     SharePipeline shares_;  // on loads_ and memory_
-    std::vector<MemberEntry> memberShares_;  // of the member list shown
-    std::vector<bool> memberAsked_;          // whose check has been asked for
+    MemberModel* members_;           // the member list shown
+    std::vector<bool> memberAsked_;  // whose check has been asked for
     unsigned long long memberSerial_ = 0;    // counts the member lists shown
 };
 

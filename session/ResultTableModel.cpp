@@ -5,26 +5,30 @@
 #include <algorithm>
 
 #include "session/QtText.h"
-#include "session/ResultSession.h"
 
 namespace trevolin {
 
-ResultTableModel::ResultTableModel(const ResultSession& session, QObject* parent)
-    : QAbstractTableModel(parent), session_(session) {}
+ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultTableModel::Replace(const std::function<void()>& change) {
+void ResultTableModel::Replace(const std::vector<ResultEntry>& rows, const QString& rowName) {
     beginResetModel();
-    change();
+    rows_ = rows;
+    rowName_ = rowName;
     endResetModel();
 }
 
-void ResultTableModel::RowChanged(int row) {
+void ResultTableModel::ChangeRow(int row, const ResultEntry& entry) {
     if (row < 0 || row >= rowCount()) return;
+    rows_[static_cast<std::size_t>(row)] = entry;
     emit dataChanged(index(row, 0), index(row, kColumns - 1));
 }
 
+const ResultEntry* ResultTableModel::Row(int row) const {
+    return row >= 0 && row < rowCount() ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(session_.Rows().size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
@@ -74,12 +78,11 @@ QString ResultTableModel::Ago(qint64 thenMs, qint64 nowMs) {
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-    const ResultEntry* row = index.isValid() ? session_.Row(index.row()) : nullptr;
+    const ResultEntry* row = index.isValid() ? Row(index.row()) : nullptr;
     if (row == nullptr) return {};
     if (role == kShareStateRole) return static_cast<int>(row->state);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    const QString* cells[kColumns] = {&session_.RowName(), &row->title, &row->detailShown,
-                                      &row->memberShown};
+    const QString* cells[kColumns] = {&rowName_, &row->title, &row->detailShown, &row->memberShown};
     const QString& text = *cells[index.column()];
     if (role == Qt::DisplayRole) return text;
     // The whole text, however narrow the column, and what is known of the share.

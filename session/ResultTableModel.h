@@ -1,30 +1,33 @@
 #pragma once
 
-// The result list's model: reads the rows of the page shown from the
-// session. A view, or a proxy between it and this model, maps its rows back
-// to the session's rows through this model, so sorting or filtering never
-// changes which row an action acts on.
+// The result list's model: a copy of the rows of the page shown, kept up to
+// date by the session's signals. Its rows are the session's rows, in the same
+// order; a view, or a proxy between it and this model, maps its rows back
+// through this model, so sorting or filtering never changes which row an
+// action acts on.
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <functional>
+#include <vector>
+
+#include "session/ResultSession.h"
 
 namespace trevolin {
-
-class ResultSession;
 
 class ResultTableModel final : public QAbstractTableModel {
   public:
     static constexpr int kColumns = 4;
     // The row's ShareState as an int, for the view to draw.
-    static constexpr int kShareStateRole = Qt::UserRole + 2;
+    static constexpr int kShareStateRole = trevolin::kShareStateRole;
 
-    explicit ResultTableModel(const ResultSession& session, QObject* parent);
+    explicit ResultTableModel(QObject* parent = nullptr);
 
-    // Runs `change`, which replaces the session's rows, as a reset.
-    void Replace(const std::function<void()>& change);
-    // The row's cells changed (its tooltip, once its share link is known).
-    void RowChanged(int row);
+    // A new page: its rows and the text of every row's column 0.
+    void Replace(const std::vector<ResultEntry>& rows, const QString& rowName);
+    // What is known of the row changed (its tooltip, its state).
+    void ChangeRow(int row, const ResultEntry& entry);
+    // Null for a row that is not listed.
+    [[nodiscard]] const ResultEntry* Row(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,7 +39,8 @@ class ResultTableModel final : public QAbstractTableModel {
     [[nodiscard]] static QString Ago(qint64 thenMs, qint64 nowMs);
 
   private:
-    const ResultSession& session_;
+    std::vector<ResultEntry> rows_;
+    QString rowName_;
 };
 
 }  // namespace trevolin

@@ -8,15 +8,19 @@
 #include <QTimer>
 
 #include "member/MemberPages.h"
+#include "session/MemberModel.h"
+#include "session/QtText.h"
 #include "session/ResultSession.h"
 #include "windows/DesktopSeams.h"
+#include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
 
 namespace trevolin {
 
-MemberWindow::MemberWindow(LinkOpener* opener)
+MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     : FixedWindow(kSize, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      opener_(opener) {
+      opener_(opener),
+      shares_(shares) {
     setObjectName(QStringLiteral("MemberWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Refilling on each activation must not pull the keyboard away from the
@@ -27,10 +31,11 @@ MemberWindow::MemberWindow(LinkOpener* opener)
     group->setObjectName(QStringLiteral("分组框1"));
     group->setGeometry(1, 0, 334, 364);
 
-    list_ = new ReportList({QStringLiteral("资源名称"), QStringLiteral("资源地址")}, {160, 160},
-                           group, ReportList::OpenOn::DoubleClick);
+    list_ = new ReportList(shares_, {160, 160}, group, ReportList::OpenOn::DoubleClick);
     list_->setObjectName(QStringLiteral("超级列表框1"));
     list_->setGeometry(5, 15, 323, 345);
+    // Draws each share's state; the member list hides none.
+    list_->SetProxy(new ResultViewProxy());
     note_ = new RowNote(list_);
 
     menu_ = new QMenu(this);
@@ -42,25 +47,28 @@ MemberWindow::MemberWindow(LinkOpener* opener)
     connect(open, &QAction::triggered, this, [this] { list_->Open(menuRow_); });
     connect(copy, &QAction::triggered, this, [this] {
         if (menuRow_ >= 0 && menuRow_ < list_->RowCount()) {
-            QGuiApplication::clipboard()->setText(list_->CellText(menuRow_, 1));
+            QGuiApplication::clipboard()->setText(ToQString(LinkOf(menuRow_)));
         }
     });
     connect(list_, &ReportList::rowActivated, this, &MemberWindow::OpenShare);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &MemberWindow::ReportSharesInView);
     connect(list_, &ReportList::rowMenuRequested, this, &MemberWindow::ShowMenu);
+    connect(list_, &ReportList::rowsReplaced, this, &MemberWindow::OnSharesReplaced);
+    OnSharesReplaced();
 }
 
-void MemberWindow::ShowShares(ReportRows shares) {
+void MemberWindow::OnSharesReplaced() {
     menu_->hide();
     menuRow_ = -1;
-    list_->SetRows(std::move(shares));
     // Once the list is laid out, its rows in view are known.
     QTimer::singleShot(0, this, &MemberWindow::ReportSharesInView);
 }
 
-void MemberWindow::MarkShare(int row, QIcon icon, QString tip) {
-    list_->SetRowMark(row, std::move(icon), std::move(tip));
+Text MemberWindow::LinkOf(int row) const {
+    return shares_->data(shares_->index(row, 0), MemberModel::kOpenLinkRole)
+        .toByteArray()
+        .toStdString();
 }
 
 void MemberWindow::ReportSharesInView() {
@@ -69,7 +77,7 @@ void MemberWindow::ReportSharesInView() {
 }
 
 void MemberWindow::OpenShare(int row) {
-    const Text link = list_->CellLink(row, 1);
+    const Text link = LinkOf(row);
     if (IsWebLink(link)) {
         opener_->Open(link);
     } else {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
 
@@ -10,25 +8,23 @@ class QMenu;
 namespace trevolin {
 
 class LinkOpener;
+class MemberModel;
 class RowNote;
 
-// Lists every share of one member: name and link. It has no title bar, keeps
-// its own task-bar entry, and SearchWindow keeps it docked at its side. A
-// double-click or Enter on a share opens its link; a context menu opens or
-// copies it. Only web links reach the desktop.
+// Lists every share of one member: name and link, and what is known of it.
+// It has no title bar, keeps its own task-bar entry, and SearchWindow keeps it
+// docked at its side. A double-click or Enter on a share opens its link as it
+// opens (with its code where the cloud takes it); a context menu opens or
+// copies that link. Only web links reach the desktop.
 class MemberWindow : public FixedWindow {
     Q_OBJECT
 
   public:
     static constexpr QSize kSize{342, 369};
 
-    // `opener` outlives the window.
-    explicit MemberWindow(LinkOpener* opener);
+    // `opener` and `shares` outlive the window; the list shows `shares`.
+    MemberWindow(LinkOpener* opener, MemberModel* shares);
 
-    // Each row: the share's name and its link.
-    void ShowShares(ReportRows shares);
-    // What is known of a share: its state's icon and the lines for its tooltip.
-    void MarkShare(int row, QIcon icon, QString tip);
     [[nodiscard]] ReportList* List() const { return list_; }
 
   signals:
@@ -41,11 +37,16 @@ class MemberWindow : public FixedWindow {
     void moveEvent(QMoveEvent* event) override;
 
   private:
+    // A new list: nothing of the old one is acted on.
+    void OnSharesReplaced();
     void ReportSharesInView();
+    // The link of the share at the list's row as it opens.
+    [[nodiscard]] Text LinkOf(int row) const;
     void OpenShare(int row);
     void ShowMenu(int row, QPoint at);
 
     LinkOpener* opener_;
+    MemberModel* shares_;
     ReportList* list_;
     RowNote* note_;
     QMenu* menu_;

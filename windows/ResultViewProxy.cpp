@@ -1,6 +1,6 @@
 #include "windows/ResultViewProxy.h"
 
-#include "session/ResultTableModel.h"
+#include "session/ShareState.h"
 #include "windows/ShareStateIcons.h"
 
 namespace trevolin {
@@ -8,7 +8,7 @@ namespace {
 
 ShareState StateAt(const QAbstractItemModel& model, int row) {
     return static_cast<ShareState>(
-        model.data(model.index(row, 0), ResultTableModel::kShareStateRole).toInt());
+        model.data(model.index(row, 0), kShareStateRole).toInt());
 }
 
 }  // namespace

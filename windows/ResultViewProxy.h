@@ -1,9 +1,10 @@
 #pragma once
 
-// Between the session's result model and the result list: draws each row's
-// share state as an icon in column 0, and can hide the rows whose share is
-// dead (隐藏失效资源). It never reorders rows; the list maps every row the
-// user acts on back through it.
+// Between a model of shares (the result model, the member model) and its
+// list: draws each row's share state (kShareStateRole) as an icon in column
+// 0, and can hide the rows whose share is dead (隐藏失效资源, the result list
+// only). It never reorders rows; the list maps every row the user acts on
+// back through it.
 
 #include <QSortFilterProxyModel>
 

@@ -20,7 +20,7 @@
 #include "session/KeywordHistory.h"
 #include "session/QtText.h"
 #include "session/ResultTableModel.h"
-#include "store/Store.h"
+#include "session/Settings.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "windows/Captions.h"
@@ -32,7 +32,6 @@
 #include "windows/ReportList.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
-#include "windows/ShareStateIcons.h"
 
 namespace trevolin {
 namespace {
@@ -66,7 +65,9 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
                              Qt::WindowStaysOnTopHint),
       setup_(std::move(setup)),
       session_({setup_.siteRoot, setup_.proxy, setup_.store}),
+      settings_(new Settings(setup_.store, this)),
       history_(new KeywordHistory(setup_.store, SystemWallClock(), this)) {
+    settings_->SetDefault(Settings::AutoCheck, setup_.autoCheck);
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
     BuildControls();
@@ -161,15 +162,13 @@ void SearchWindow::BuildControls() {
     QAction* autoCheck = resultMenu_->addAction(QStringLiteral("自动检查分享链接"));
     autoCheck->setObjectName(QStringLiteral("autoCheck"));
     autoCheck->setCheckable(true);
-    KeepSwitch(autoCheck, "autoCheck", setup_.autoCheck);
-    setup_.autoCheck = autoCheck->isChecked();
-    connect(autoCheck, &QAction::toggled, &session_, &ResultSession::SetAutoCheck);
+    BindSwitch(autoCheck, Settings::AutoCheck);
     QAction* hideDead = resultMenu_->addAction(QStringLiteral("隐藏失效资源"));
     hideDead->setObjectName(QStringLiteral("hideDead"));
     hideDead->setCheckable(true);
-    KeepSwitch(hideDead, "hideDead", false);
-    view_->SetHideDead(hideDead->isChecked());
-    connect(hideDead, &QAction::toggled, view_, &ResultViewProxy::SetHideDead);
+    BindSwitch(hideDead, Settings::HideDead);
+    view_->SetHideDead(settings_->Value(Settings::HideDead));
+    settings_->Watch(Settings::HideDead, view_, [this](bool on) { view_->SetHideDead(on); });
 
     clock_ = new QTimer(this);
     clock_->setObjectName(QStringLiteral("时钟1"));
@@ -188,14 +187,11 @@ void SearchWindow::BuildControls() {
     connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
 }
 
-void SearchWindow::KeepSwitch(QAction* action, const char* setting, bool byDefault) {
-    const std::optional<std::string> kept =
-        setup_.store ? setup_.store->Setting(setting) : std::nullopt;
-    action->setChecked(kept ? *kept == "1" : byDefault);
-    if (!setup_.store) return;
-    connect(action, &QAction::toggled, this, [store = setup_.store, setting](bool on) {
-        store->SetSetting(setting, on ? "1" : "0");
-    });
+void SearchWindow::BindSwitch(QAction* action, const SettingKey<bool>& key) {
+    action->setChecked(settings_->Value(key));
+    connect(action, &QAction::toggled, settings_,
+            [this, &key](bool on) { settings_->Set(key, on); });
+    settings_->Watch(key, action, [action](bool on) { action->setChecked(on); });
 }
 
 void SearchWindow::BuildHistory() {
@@ -260,22 +256,15 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void SearchWindow::BindSession() {
     session_.SetKeywordSource([this] { return Keyword(); });
-    session_.SetAutoCheck(setup_.autoCheck);
+    session_.SetAutoCheck(settings_->Value(Settings::AutoCheck));
+    settings_->Watch(Settings::AutoCheck, &session_,
+                     [this](bool on) { session_.SetAutoCheck(on); });
     connect(&session_, &ResultSession::loadingChanged, this, &SearchWindow::UpdateBusyCursor);
     connect(&session_, &ResultSession::pageShown, this, &SearchWindow::ShowPage);
     connect(&session_, &ResultSession::selectionAnswered, this, &SearchWindow::ApplySelection);
-    connect(&session_, &ResultSession::memberSharesLoaded, this, &SearchWindow::ShowMemberShares);
+    connect(&session_, &ResultSession::memberSharesShown, this, &SearchWindow::ShowMemberShares);
     connect(&session_, &ResultSession::rowNote, note_, &RowNote::Show);
     connect(&session_, &ResultSession::copyRequested, this, &CopyToClipboard);
-    connect(&session_, &ResultSession::memberShareKnown, this,
-            [this](int index, ShareState state, const QString& cloudName, const QString&) {
-                if (!memberWindow_) return;
-                QString tip = QStringLiteral("网盘：") + cloudName;
-                if (const QString name = ShareStateName(state); !name.isEmpty()) {
-                    tip += QStringLiteral("\n状态：") + name;
-                }
-                memberWindow_->MarkShare(index, ShareStateIcon(state), tip);
-            });
 }
 
 void SearchWindow::ShowSecondCaption() {
@@ -332,20 +321,14 @@ void SearchWindow::ApplySelection(int row, const Text& link, const QString& note
     if (row >= 0 && !note.isEmpty()) note_->Show(row, note);
 }
 
-void SearchWindow::ShowMemberShares(const std::vector<MemberEntry>& shares) {
+void SearchWindow::ShowMemberShares() {
     ShowSecondCaption();
     if (!memberWindow_) {
-        memberWindow_ = new MemberWindow(setup_.opener);
+        memberWindow_ = new MemberWindow(setup_.opener, session_.Members());
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
         connect(memberWindow_.data(), &MemberWindow::sharesInView, &session_,
                 &ResultSession::CheckMemberShares);
     }
-    ReportRows rows;
-    rows.reserve(shares.size());
-    for (const MemberEntry& share : shares) {
-        rows.push_back({ReportCell(share.name), ReportCell(share.linkShown, share.link)});
-    }
-    memberWindow_->ShowShares(std::move(rows));
     DockMemberWindow();
     memberWindow_->show();
     memberWindow_->raise();

@@ -27,7 +27,10 @@ class MemberWindow;
 class Notifier;
 class ResultViewProxy;
 class RowNote;
+class Settings;
 class Store;
+template <class T>
+struct SettingKey;
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
@@ -62,6 +65,7 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] ReportList* Results() const { return results_; }
     [[nodiscard]] ResultSession& Session() { return session_; }
     [[nodiscard]] KeywordHistory& History() { return *history_; }
+    [[nodiscard]] Settings& UserSettings() { return *settings_; }
     [[nodiscard]] QCompleter* KeywordCompleter() const { return completer_; }
 
     void Search();
@@ -86,13 +90,13 @@ class SearchWindow : public FixedWindow {
     void BuildControls();
     void BuildHistory();
     void ShowKeywordMenu(QPoint at);
-    // A menu switch that the store, when there is one, keeps across runs.
-    void KeepSwitch(QAction* action, const char* setting, bool byDefault);
+    // A menu switch that shows and sets the setting `key`.
+    void BindSwitch(QAction* action, const SettingKey<bool>& key);
     void BindSession();
     void ShowPage();
     void OpenSelectedResult(int row);
     void ApplySelection(int row, const Text& link, const QString& note);
-    void ShowMemberShares(const std::vector<MemberEntry>& shares);
+    void ShowMemberShares();
     void ShowResultMenu(int row, QPoint at);
     void OpenDetailPage(int row);
     void DockMemberWindow();
@@ -105,6 +109,7 @@ class SearchWindow : public FixedWindow {
 
     SearchWindowSetup setup_;
     ResultSession session_;
+    Settings* settings_ = nullptr;
     KeywordHistory* history_ = nullptr;
     QCompleter* completer_ = nullptr;
     QPointer<MemberWindow> memberWindow_;

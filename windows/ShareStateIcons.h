@@ -1,13 +1,13 @@
 #pragma once
 
-// The small picture at the start of a result row that says what is known of
-// its share. Each state has a shape of its own, not only a colour: a check
+// The small picture at the start of a row of either list that says what is
+// known of its share. Each state has a shape of its own, not only a colour: a check
 // mark, a diamond, a cross, a padlock, a question mark, a warning triangle,
 // and a ring of dots while the row is being looked into.
 
 #include <QIcon>
 
-#include "session/ResultSession.h"
+#include "session/ShareState.h"
 
 namespace trevolin {
 

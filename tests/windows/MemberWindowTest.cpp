@@ -1,11 +1,15 @@
 // MemberWindow opens what it lists: a double-click, Enter or its context menu
-// opens a share's link, only when it is a web link; the menu also copies it.
+// opens a share's link as it opens (with its code where the cloud takes it),
+// only when it is a web link; the menu also copies that link, never the text
+// a cell shows.
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 
+#include "session/MemberModel.h"
+#include "shares/ExtractionCode.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/RowNote.h"
 
@@ -19,14 +23,17 @@ const Text kScriptLink = "javascript:alert(1)";
 
 struct MemberWindowUnderTest {
     RecordingOpener opener;
-    MemberWindow window{&opener};
+    MemberModel shares;
+    MemberWindow window{&opener, &shares};
 
-    MemberWindowUnderTest() {
+    MemberWindowUnderTest()
+        : MemberWindowUnderTest(
+              {MemberEntryOf(Q("网页链接.zip"), ToQString(kWebLink), kWebLink),
+               MemberEntryOf(Q("脚本链接.zip"), ToQString(kScriptLink), kScriptLink),
+               MemberEntryOf(Q("三.zip"), Q("http://a b"), "http://a b")}) {}
+    explicit MemberWindowUnderTest(std::vector<MemberEntry> rows) {
         window.setAttribute(Qt::WA_DeleteOnClose, false);  // it lives on the stack here
-        window.ShowShares(
-            {{ReportCell(Q("网页链接.zip")), ReportCell(ToQString(kWebLink), kWebLink)},
-             {ReportCell(Q("脚本链接.zip")), ReportCell(ToQString(kScriptLink), kScriptLink)},
-             {ReportCell(Q("三.zip")), ReportCell(Q("http://a b"), "http://a b")}});
+        shares.Replace(std::move(rows));
         window.show();
         window.activateWindow();
     }
@@ -53,6 +60,8 @@ class MemberWindowTest : public QObject {
     void opensOnlyOnDoubleClickOrEnter_data();
     void opensOnlyOnDoubleClickOrEnter();
     void menuOpensAndCopies();
+    void actsOnTheLinkAsItOpens_data();
+    void actsOnTheLinkAsItOpens();
     void tooltipsShowWholeTexts();
 };
 
@@ -114,6 +123,55 @@ void MemberWindowTest::menuOpensAndCopies() {
     ui.window.findChild<QAction*>(Q("copyShareLink"))->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), ToQString(kWebLink));
     QVERIFY(ui.opener.opened.empty());
+}
+
+void MemberWindowTest::actsOnTheLinkAsItOpens_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("link");
+    // Row 0 shows a text that is not its link and opens with the code it
+    // has; row 1 carries its code as ?pwd=, which its cloud takes as password.
+    const QByteArray withCode("https://pan.baidu.com/s/1AbC?pwd=k7Xp");
+    const QByteArray password("https://115.com/s/sw1?pwd=ab12&password=ab12");
+    for (const char* how : {"copy", "double-click", "enter", "menu"}) {
+        QTest::addRow("%s, code added", how) << Q(how) << 0 << withCode;
+        QTest::addRow("%s, code under the cloud's name", how) << Q(how) << 1 << password;
+    }
+}
+
+void MemberWindowTest::actsOnTheLinkAsItOpens() {
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    QFETCH(QByteArray, link);
+    MemberEntry shown;
+    shown.name = Q("带码.zip");
+    shown.linkShown = Q("pan.baidu.com/s/1AbC 提取码：k7Xp");
+    shown.link = "https://pan.baidu.com/s/1AbC";
+    shown.code = "k7Xp";
+    shown.openLink = LinkToOpen(shown.link, shown.code);
+    MemberWindowUnderTest ui(
+        {shown, MemberEntryOf(Q("115.zip"), Q("https://115.com/s/sw1?pwd=ab12"),
+                              "https://115.com/s/sw1?pwd=ab12")});
+    QVERIFY(ui.List()->CellText(row, 1) != QString::fromLatin1(link));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(ui.List()->viewport(), Qt::LeftButton, {}, ui.RowCentre(row));
+    if (how == Q("copy") || how == Q("menu")) {
+        ui.OpenMenu(row);
+        QTRY_VERIFY(ui.Menu()->isVisible());
+        const char* action = how == Q("copy") ? "copyShareLink" : "openShareLink";
+        ui.window.findChild<QAction*>(Q(action))->trigger();
+    } else if (how == Q("double-click")) {
+        QTest::mouseDClick(ui.List()->viewport(), Qt::LeftButton, {}, ui.RowCentre(row));
+    } else {
+        QTest::keyClick(ui.List(), Qt::Key_Return);
+    }
+    if (how == Q("copy")) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(link));
+        QVERIFY(ui.opener.opened.empty());
+    } else {
+        QCOMPARE(ui.opener.opened, std::vector<Text>{link.toStdString()});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
 }
 
 void MemberWindowTest::tooltipsShowWholeTexts() {

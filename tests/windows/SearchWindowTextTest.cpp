@@ -9,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <clocale>
 
+#include "session/MemberModel.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/LayoutFont.h"
 #include "windows/QtTranslations.h"
@@ -91,7 +92,8 @@ void SearchWindowTextTest::everyFixedTextFitsItsControl() {
     QFETCH(QString, text);
     RecordingOpener opener;
     WindowUnderTest ui("http://127.0.0.1:9/");
-    MemberWindow members(&opener);
+    MemberModel shares;
+    MemberWindow members(&opener, &shares);
     QWidget* top = window == Q("member") ? static_cast<QWidget*>(&members) : ui.window.get();
     QWidget* widget = top->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
@@ -113,7 +115,8 @@ void SearchWindowTextTest::everyFixedTextFitsItsControl() {
 void SearchWindowTextTest::columnHeadingsFitTheirColumns() {
     RecordingOpener opener;
     WindowUnderTest ui("http://127.0.0.1:9/");
-    MemberWindow members(&opener);
+    MemberModel shares;
+    MemberWindow members(&opener, &shares);
     for (ReportList* list : {ui.Results(), members.List()}) {
         QHeaderView* header = list->horizontalHeader();
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);

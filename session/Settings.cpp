@@ -1,0 +1,50 @@
+#include "session/Settings.h"
+
+#include <charconv>
+
+#include "store/Store.h"
+
+namespace trevolin {
+
+std::string SettingText<bool>::Write(bool value) { return value ? "1" : "0"; }
+
+std::optional<bool> SettingText<bool>::Read(std::string_view text) {
+    if (text == "1") return true;
+    if (text == "0") return false;
+    return std::nullopt;
+}
+
+std::string SettingText<int>::Write(int value) { return std::to_string(value); }
+
+std::optional<int> SettingText<int>::Read(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string SettingText<std::string>::Write(const std::string& value) { return value; }
+
+std::optional<std::string> SettingText<std::string>::Read(std::string_view text) {
+    return std::string(text);
+}
+
+Settings::Settings(std::shared_ptr<Store> store, QObject* parent)
+    : QObject(parent), store_(std::move(store)) {}
+
+std::optional<std::string> Settings::KeptText(const std::string& name) const {
+    auto kept = kept_.find(name);
+    if (kept == kept_.end()) {
+        // The store queues its writes, so what this run set is answered from here.
+        kept = kept_.emplace(name, store_ ? store_->Setting(name) : std::nullopt).first;
+    }
+    return kept->second;
+}
+
+void Settings::Keep(const std::string& name, std::string text) {
+    if (KeptText(name) == text) return;
+    if (store_) store_->SetSetting(name, text);
+    kept_[name] = std::move(text);
+}
+
+}  // namespace trevolin

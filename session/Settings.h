@@ -1,0 +1,119 @@
+#pragma once
+
+// The user's settings as typed keys. The store keeps every setting as a
+// string in its settings table; the conversion to and from the key's type
+// lives here alone. Without a store the settings live for this run only.
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trevolin {
+
+class Store;
+
+// How a value of type T is written in the store, and read back: nullopt for
+// a string that is no value of T.
+template <class T>
+struct SettingText;
+
+template <>
+struct SettingText<bool> {
+    static std::string Write(bool value);
+    static std::optional<bool> Read(std::string_view text);
+};
+
+template <>
+struct SettingText<int> {
+    static std::string Write(int value);
+    static std::optional<int> Read(std::string_view text);
+};
+
+template <>
+struct SettingText<std::string> {
+    static std::string Write(const std::string& value);
+    static std::optional<std::string> Read(std::string_view text);
+};
+
+// A setting: its name in the store and its value when none is kept.
+template <class T>
+struct SettingKey {
+    const char* name;
+    T byDefault;
+};
+
+class Settings final : public QObject {
+    Q_OBJECT
+
+  public:
+    // Every setting, one line each.
+    inline static const SettingKey<bool> AutoCheck{"autoCheck", true};  // 自动检查分享链接
+    inline static const SettingKey<bool> HideDead{"hideDead", false};   // 隐藏失效资源
+
+    // Null `store`: nothing outlives the run.
+    explicit Settings(std::shared_ptr<Store> store, QObject* parent = nullptr);
+
+    // What is kept, or the key's default when nothing is or what is kept is
+    // no value of the key's type.
+    template <class T>
+    [[nodiscard]] T Value(const SettingKey<T>& key) const {
+        if (std::optional<T> kept = Kept<T>(key.name)) return *std::move(kept);
+        if (std::optional<T> given = Given<T>(key.name)) return *std::move(given);
+        return key.byDefault;
+    }
+
+    // Keeps `value`; changed() follows when the value differs from before.
+    template <class T>
+    void Set(const SettingKey<T>& key, const T& value) {
+        const T before = Value(key);
+        Keep(key.name, SettingText<T>::Write(value));
+        if (Value(key) != before) emit changed(QString::fromUtf8(key.name));
+    }
+
+    // The value of `key` for this run when nothing is kept: a default the
+    // program is started with, never written to the store.
+    template <class T>
+    void SetDefault(const SettingKey<T>& key, const T& value) {
+        const T before = Value(key);
+        defaults_[key.name] = SettingText<T>::Write(value);
+        if (Value(key) != before) emit changed(QString::fromUtf8(key.name));
+    }
+
+    // Calls `use(value)` in `context` whenever the value of `key` changes;
+    // `key` is one of the keys above.
+    template <class T, class Use>
+    void Watch(const SettingKey<T>& key, QObject* context, Use use) {
+        connect(this, &Settings::changed, context, [this, &key, use](const QString& name) {
+            if (name == QLatin1StringView(key.name)) use(Value(key));
+        });
+    }
+
+  signals:
+    // The value of the setting of this name changed.
+    void changed(const QString& name);
+
+  private:
+    template <class T>
+    [[nodiscard]] std::optional<T> Kept(const std::string& name) const {
+        const std::optional<std::string> text = KeptText(name);
+        return text ? SettingText<T>::Read(*text) : std::nullopt;
+    }
+    template <class T>
+    [[nodiscard]] std::optional<T> Given(const std::string& name) const {
+        const auto given = defaults_.find(name);
+        return given != defaults_.end() ? SettingText<T>::Read(given->second) : std::nullopt;
+    }
+    // The setting's text as kept: set in this run, else read from the store once.
+    [[nodiscard]] std::optional<std::string> KeptText(const std::string& name) const;
+    void Keep(const std::string& name, std::string text);
+
+    std::shared_ptr<Store> store_;
+    mutable std::map<std::string, std::optional<std::string>> kept_;  // nullopt: none kept
+    std::map<std::string, std::string> defaults_;
+};
+
+}  // namespace trevolin

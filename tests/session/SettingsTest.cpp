@@ -1,0 +1,151 @@
+// Settings as typed keys over the store's settings table: values survive a
+// reopen of the store, what earlier runs kept is read, a string that is no
+// value of the key's type reads as the key's default, and changed() says
+// each real change once.
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "session/Settings.h"
+#include "store/Store.h"
+
+using namespace trevolin;
+
+namespace {
+
+const SettingKey<int> kPort{"testPort", 8080};
+const SettingKey<std::string> kSite{"testSite", "http://127.0.0.1/"};
+
+std::shared_ptr<Store> OpenStore(const QTemporaryDir& dir) {
+    return Store::Open(dir.filePath(QStringLiteral("trevolin.db")).toStdString()).store;
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void valuesSurviveAReopen();
+    void keptStringsReadAsTheirValues_data();
+    void keptStringsReadAsTheirValues();
+    void changedFiresOncePerRealChange();
+    void aDefaultForTheRunIsNeverKept();
+    void withoutAStoreValuesLiveForTheRun();
+};
+
+void SettingsTest::valuesSurviveAReopen() {
+    QTemporaryDir dir;
+    {
+        Settings settings(OpenStore(dir));
+        settings.Set(Settings::AutoCheck, false);
+        settings.Set(Settings::HideDead, true);
+        settings.Set(kPort, 3128);
+        settings.Set(kSite, std::string("http://example.test/"));
+        // Answered at once, before the store's queue is written.
+        QCOMPARE(settings.Value(Settings::AutoCheck), false);
+        QCOMPARE(settings.Value(kPort), 3128);
+    }
+    Settings reopened(OpenStore(dir));
+    QCOMPARE(reopened.Value(Settings::AutoCheck), false);
+    QCOMPARE(reopened.Value(Settings::HideDead), true);
+    QCOMPARE(reopened.Value(kPort), 3128);
+    QCOMPARE(reopened.Value(kSite), std::string("http://example.test/"));
+}
+
+void SettingsTest::keptStringsReadAsTheirValues_data() {
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("autoCheck");  // its default: on
+    QTest::addColumn<bool>("hideDead");   // its default: off
+    QTest::addColumn<int>("port");        // its default: 8080
+    QTest::newRow("1") << QByteArray("1") << true << true << 1;
+    QTest::newRow("0") << QByteArray("0") << false << false << 0;
+    QTest::newRow("a word") << QByteArray("yes") << true << false << 8080;
+    QTest::newRow("empty") << QByteArray("") << true << false << 8080;
+    QTest::newRow("blank before") << QByteArray(" 1") << true << false << 8080;
+    QTest::newRow("a number and more") << QByteArray("12x") << true << false << 8080;
+    QTest::newRow("too big") << QByteArray("99999999999") << true << false << 8080;
+    QTest::newRow("negative") << QByteArray("-5") << true << false << -5;
+}
+
+void SettingsTest::keptStringsReadAsTheirValues() {
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, autoCheck);
+    QFETCH(bool, hideDead);
+    QFETCH(int, port);
+    QTemporaryDir dir;
+    {
+        // As an earlier run, or another program, left it.
+        const std::shared_ptr<Store> store = OpenStore(dir);
+        for (const char* name : {"autoCheck", "hideDead", "testPort"})
+            store->SetSetting(name, kept.toStdString());
+    }
+    Settings settings(OpenStore(dir));
+    QCOMPARE(settings.Value(Settings::AutoCheck), autoCheck);
+    QCOMPARE(settings.Value(Settings::HideDead), hideDead);
+    QCOMPARE(settings.Value(kPort), port);
+}
+
+void SettingsTest::changedFiresOncePerRealChange() {
+    QTemporaryDir dir;
+    Settings settings(OpenStore(dir));
+    QSignalSpy changed(&settings, &Settings::changed);
+    std::vector<bool> watched;
+    settings.Watch(Settings::HideDead, &settings, [&](bool on) { watched.push_back(on); });
+
+    settings.Set(Settings::HideDead, false);  // the default already
+    QCOMPARE(changed.size(), 0);
+    settings.Set(Settings::HideDead, true);
+    settings.Set(Settings::HideDead, true);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toString(), QStringLiteral("hideDead"));
+    settings.Set(Settings::AutoCheck, false);
+    settings.Set(Settings::HideDead, false);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed[1][0].toString(), QStringLiteral("autoCheck"));
+    // The watcher of one key hears of that key alone.
+    QCOMPARE(watched, (std::vector<bool>{true, false}));
+}
+
+void SettingsTest::aDefaultForTheRunIsNeverKept() {
+    QTemporaryDir dir;
+    {
+        Settings settings(OpenStore(dir));
+        QSignalSpy changed(&settings, &Settings::changed);
+        settings.SetDefault(Settings::AutoCheck, false);
+        QCOMPARE(settings.Value(Settings::AutoCheck), false);
+        QCOMPARE(changed.size(), 1);
+        // What the user chose goes before the run's default.
+        settings.Set(Settings::AutoCheck, true);
+        settings.SetDefault(Settings::AutoCheck, false);
+        QCOMPARE(settings.Value(Settings::AutoCheck), true);
+        QCOMPARE(changed.size(), 2);
+    }
+    {
+        Settings settings(OpenStore(dir));
+        QCOMPARE(settings.Value(Settings::AutoCheck), true);
+        settings.SetDefault(Settings::HideDead, true);
+    }
+    Settings settings(OpenStore(dir));
+    QCOMPARE(settings.Value(Settings::HideDead), false);
+}
+
+void SettingsTest::withoutAStoreValuesLiveForTheRun() {
+    {
+        Settings settings(nullptr);
+        QCOMPARE(settings.Value(Settings::AutoCheck), true);
+        QCOMPARE(settings.Value(kPort), 8080);
+        QSignalSpy changed(&settings, &Settings::changed);
+        settings.Set(Settings::AutoCheck, false);
+        settings.Set(kPort, 81);
+        QCOMPARE(settings.Value(Settings::AutoCheck), false);
+        QCOMPARE(settings.Value(kPort), 81);
+        QCOMPARE(changed.size(), 2);
+    }
+    Settings fresh(nullptr);
+    QCOMPARE(fresh.Value(Settings::AutoCheck), true);
+}
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"
