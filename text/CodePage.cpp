@@ -247,8 +247,9 @@ Text Utf8ToCp936(std::string_view utf8) {
     return DecodeToCp936(utf8, "UTF-8").value_or(Text(utf8));
 }
 
-std::string Cp936ToUtf8(std::string_view text) {
-    const std::u16string units = Cp936ToUtf16(text);
+std::string Cp936ToUtf8(std::string_view text) { return Utf16ToUtf8(Cp936ToUtf16(text)); }
+
+std::string Utf16ToUtf8(std::u16string_view units) {
     std::string out;
     out.reserve(units.size() * 3);
     for (std::size_t i = 0; i < units.size(); ++i) {

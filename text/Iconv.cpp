@@ -1,56 +1,22 @@
 #include "text/Iconv.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "text/CodePage.h"
 
 namespace trevolin {
 namespace {
 
-constexpr char kStandIn = '?';
-
-// How many bytes the character at the start of `bytes` takes in the
-// decoder's charset, and whether it is a byte-order mark; 0 when the bytes
-// there are no valid character.
-std::size_t CharacterLength(iconv_t decoder, const char* bytes, std::size_t size, bool& isMark) {
-    for (std::size_t room : {sizeof(char16_t), 2 * sizeof(char16_t)}) {
-        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        char16_t units[2] = {};
-        char* in = const_cast<char*>(bytes);
-        std::size_t inLeft = size;
-        char* out = reinterpret_cast<char*>(units);
-        std::size_t outLeft = room;
-        const std::size_t result = iconv(decoder, &in, &inLeft, &out, &outLeft);
-        const std::size_t taken = size - inLeft;
-        if (taken > 0) {
-            isMark = units[0] == u'\uFEFF';
-            return taken;
-        }
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
-IconvHandle OpenDecoderToUtf16(const char* charset) {
-    iconv_t handle = iconv_open("UTF-16LE", charset);
-    if (handle == reinterpret_cast<iconv_t>(-1)) return IconvHandle(nullptr);
-    return IconvHandle(handle);
-}
-
-std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* charset) {
+// Feeds `sink(units, count)` the UTF-16 units of `bytes` read in `charset`,
+// a block at a time, until it answers false. Each byte that is no character,
+// or that starts a character cut off at the end, becomes U+FFFD; a byte-order
+// mark at the start is dropped. False when iconv does not know the charset.
+template <typename Sink>
+bool DecodeInBlocks(std::string_view bytes, const char* charset, Sink&& sink) {
     const IconvHandle decoder = OpenDecoderToUtf16(charset);
-    if (!decoder) return std::nullopt;
-    // The page goes over in blocks into room that is only reserved, so just
-    // the units written take memory; a unit a byte is enough for all but a
-    // few charsets, and the rest grow the result as needed.
-    std::u16string out;
-    out.reserve(bytes.size());
+    if (!decoder) return false;
     bool atStart = true;
-    auto append = [&out, &atStart](const char16_t* units, std::size_t count) {
+    auto deliver = [&sink, &atStart](const char16_t* units, std::size_t count) {
         if (atStart && count > 0) {
             atStart = false;
             if (units[0] == u'\uFEFF') {  // a byte-order mark is no character of the page
@@ -58,7 +24,7 @@ std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* 
                 --count;
             }
         }
-        out.append(units, count);
+        return count == 0 || sink(units, count);
     };
     constexpr std::size_t kBlock = 8192;
     char16_t block[kBlock];
@@ -71,12 +37,12 @@ std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* 
         const std::size_t result = flushing ? iconv(decoder.get(), nullptr, nullptr, &write, &room)
                                             : iconv(decoder.get(), &in, &inLeft, &write, &room);
         const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-        append(block, (sizeof(block) - room) / sizeof(char16_t));
+        // iconv writes whole characters, so a block never ends inside a surrogate pair.
+        if (!deliver(block, (sizeof(block) - room) / sizeof(char16_t))) return true;
         if (error == E2BIG) continue;
         if (!flushing && (error == EILSEQ || error == EINVAL) && inLeft > 0) {
-            // A byte that is no character, or a character cut off at the end.
             const char16_t standIn = kInvalidCharStandIn;
-            append(&standIn, 1);
+            if (!deliver(&standIn, 1)) return true;
             ++in;
             --inLeft;
             iconv(decoder.get(), nullptr, nullptr, nullptr, nullptr);
@@ -86,61 +52,48 @@ std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* 
             flushing = true;  // a stateful charset (ISO-2022-*) may still hold output
             continue;
         }
-        break;
+        return true;
     }
+}
+
+}  // namespace
+
+IconvHandle OpenIconv(const char* to, const char* from) {
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return IconvHandle(nullptr);
+    return IconvHandle(handle);
+}
+
+IconvHandle OpenDecoderToUtf16(const char* charset) { return OpenIconv("UTF-16LE", charset); }
+
+bool IconvKnows(const char* charset) { return OpenDecoderToUtf16(charset) != nullptr; }
+
+std::optional<std::u16string> DecodeToUtf16(std::string_view bytes, const char* charset) {
+    // Into room that is only reserved, so just the units written take
+    // memory; a unit a byte is enough for all but a few charsets, and the
+    // rest grow the result as needed.
+    std::u16string out;
+    out.reserve(bytes.size());
+    const bool known = DecodeInBlocks(bytes, charset, [&out](const char16_t* units, std::size_t count) {
+        out.append(units, count);
+        return true;
+    });
+    if (!known) return std::nullopt;
     return out;
 }
 
 std::optional<std::string> DecodeToCp936(std::string_view bytes, const char* charset) {
-    iconv_t opened = iconv_open("CP936", charset);
-    if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    const IconvHandle direct(opened);
-    IconvHandle probe;  // opened at the first character the direct way refuses
-
-    // Converted straight into the result; UTF-8, the usual case, never
-    // grows on the way to code page 936, and anything else grows it as needed.
-    std::string out(std::max<std::size_t>(bytes.size(), 16), '\0');
-    std::size_t used = 0;
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    bool flushing = false;
-    for (;;) {
-        char* write = out.data() + used;
-        std::size_t room = out.size() - used;
-        const std::size_t result = flushing ? iconv(direct.get(), nullptr, nullptr, &write, &room)
-                                            : iconv(direct.get(), &in, &inLeft, &write, &room);
-        const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-        used = static_cast<std::size_t>(write - out.data());
-        if (error == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (!flushing && (error == EILSEQ || error == EINVAL) && inLeft > 0) {
-            // A byte that is no character, or a character code page 936
-            // cannot hold: tell them apart by decoding it to UTF-16.
-            if (!probe) probe = OpenDecoderToUtf16(charset);
-            bool isMark = false;
-            const std::size_t length = probe ? CharacterLength(probe.get(), in, inLeft, isMark) : 0;
-            const bool atStart = in == bytes.data();
-            if (!(isMark && atStart)) {
-                if (used == out.size()) out.resize(out.size() * 2);
-                out[used++] = kStandIn;
-            }
-            const std::size_t skip = length > 0 ? length : 1;
-            in += skip;
-            inLeft -= skip;
-            iconv(direct.get(), nullptr, nullptr, nullptr, nullptr);
-            continue;
-        }
-        if (!flushing && error == 0 && inLeft == 0) {
-            flushing = true;  // a stateful charset (ISO-2022-*) may still hold output
-            continue;
-        }
-        break;
-    }
-    // A text ends before its first zero character.
-    const void* zero = std::memchr(out.data(), 0, used);
-    out.resize(zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - out.data()) : used);
+    // UTF-8, the usual case, never grows on the way to code page 936.
+    std::string out;
+    out.reserve(bytes.size());
+    const bool known = DecodeInBlocks(bytes, charset, [&out](const char16_t* units, std::size_t count) {
+        // A text ends before its first zero character.
+        const std::u16string_view block(units, count);
+        const std::size_t zero = block.find(u'\0');
+        out += Utf16ToCp936(block.substr(0, zero));
+        return zero == std::u16string_view::npos;
+    });
+    if (!known) return std::nullopt;
     return out;
 }
 
