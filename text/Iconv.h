@@ -1,7 +1,8 @@
 #pragma once
 
 // The one place iconv is opened: every conversion from a charset iconv
-// knows goes through one loop, to UTF-16 first.
+// knows goes through one loop, to UTF-16 first. "UTF-8" (in any letter case)
+// is read by hand instead, to the same result, much faster.
 
 #include <iconv.h>
 

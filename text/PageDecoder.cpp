@@ -5,6 +5,7 @@
 
 #include "text/CodePage.h"
 #include "text/Iconv.h"
+#include "text/Utf8.h"
 
 namespace trevolin {
 namespace {
@@ -94,40 +95,14 @@ std::optional<std::string> ByteOrderMark(std::string_view bytes) {
     return std::nullopt;
 }
 
-// Valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF) with
-// at least one character beyond ASCII.
+// Valid UTF-8 with at least one character beyond ASCII.
 bool IsUtf8WithNonAscii(std::string_view bytes) {
     bool nonAscii = false;
-    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned char lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t more = 0;
-        unsigned char low = 0x80;  // the range of the first continuation byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + more >= bytes.size()) return false;
-        if (byte(i + 1) < low || byte(i + 1) > high) return false;
-        for (std::size_t k = 2; k <= more; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-        }
-        nonAscii = true;
-        i += more + 1;
+        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+        if (length == 0) return false;
+        nonAscii = nonAscii || length > 1;
+        i += length;
     }
     return nonAscii;
 }
