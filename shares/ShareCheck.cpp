@@ -49,7 +49,7 @@ std::string Utf8(const Text& text) { return Cp936ToUtf8(text); }
 // One response, whole or not.
 struct Answer {
     int status = 0;
-    Text statusLine;  // "404 Not Found", or the request routine's error text
+    Text statusLine;  // "404 Not Found", or the routine's error text
     Text errorDetail;
     Text location;
     Text headers;
@@ -85,14 +85,13 @@ class Requester {
         request.timeout = std::chrono::seconds(timeoutSeconds_ > 0 ? timeoutSeconds_ : 30);
         request.redirects = RedirectPolicy::None;
         HttpReply reply = exchange_.Send(request, cancel_);
-        Answer answer{reply.status,
+        return Answer{reply.status,
                       ReplyStatusText(reply),
                       std::move(reply.detail),
                       RedirectTargetOf(reply.headerBlock).value_or(Text()),
                       std::move(reply.headerBlock),
                       std::move(reply.body),
                       reply.cutShort};
-        return answer;
     }
 
     const ProxyChoice& proxy_;
