@@ -231,13 +231,14 @@ private:
         // Connecting may take the whole timeout; after that the transfer ends
         // when (next to) nothing arrives for as long.
         const long timeoutMs = static_cast<long>(request_.timeout.count());
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-        idleLimit_ = request_.timeout;
-        // Slower than this over the whole time counts as silence, so a
-        // trickle of a byte a second cannot hold a load forever.
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 16L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(std::max(1LL, (static_cast<long long>(timeoutMs) + 999) / 1000)));
+        if (timeoutMs > 0) {
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+            idleLimit_ = request_.timeout;
+            // Slower than this over the whole time counts as silence, so a
+            // trickle of a byte a second cannot hold a load forever.
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 16L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
+        }
         if (request_.deadline.count() > 0) {
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.deadline.count()));
         }

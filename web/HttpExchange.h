@@ -40,6 +40,7 @@ struct HttpRequest {
     Text proxy;
     // Connecting may take this long; once connected, the transfer ends when
     // nothing arrives for as long, or less than 16 bytes a second over it.
+    // Zero: none of these limits.
     std::chrono::milliseconds timeout{30000};
     // The whole exchange ends after this long; zero: no such limit.
     std::chrono::milliseconds deadline{0};
