@@ -3,11 +3,10 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <iconv.h>
-
 #include <string>
 
 #include "tests/support/LoopbackServer.h"
+#include "text/Iconv.h"
 #include "text/TextOps.h"
 #include "web/CodePages.h"
 #include "web/WebAccess.h"
@@ -92,13 +91,12 @@ void IconvLimit(benchmark::State& state) {
     const std::string& page = Utf8Page();
     std::string out(page.size() * 2, '\0');
     for (auto _ : state) {
-        iconv_t converter = iconv_open("GBK", "UTF-8");
+        const IconvHandle converter = OpenIconv("GBK", "UTF-8");
         char* in = const_cast<char*>(page.data());
         std::size_t inLeft = page.size();
         char* write = out.data();
         std::size_t outLeft = out.size();
-        iconv(converter, &in, &inLeft, &write, &outLeft);
-        iconv_close(converter);
+        iconv(converter.get(), &in, &inLeft, &write, &outLeft);
         benchmark::DoNotOptimize(out.data());
     }
 }

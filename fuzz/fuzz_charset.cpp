@@ -1,4 +1,5 @@
 #include "fuzz/FuzzInput.h"
+#include "text/PageDecoder.h"
 #include "text/TextOps.h"
 #include "web/CodePages.h"
 
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The page loads' decoding, of any bytes under any declared name.
     (void)PageTextUtf16(body);
     (void)PageTextUtf16(declared);
+    // Net-disk pages: the same bytes under a header charset named by the input.
+    (void)DecodePage(body.str(), name, PageOrder::Browser);
+    (void)DecodePage(declared.str(), name, PageOrder::Browser);
 
     (void)WideToAnsi(body);
     (void)AnsiToWide(BytesToText(body));

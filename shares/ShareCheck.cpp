@@ -12,9 +12,11 @@
 #include "shares/LinkParts.h"
 #include "text/CodePage.h"
 #include "text/Iconv.h"
+#include "text/PageDecoder.h"
 #include "text/TextOps.h"
 #include "web/CancelToken.h"
-#include "web/CodePages.h"
+#include "web/CurlExchange.h"
+#include "web/ResponseHeaders.h"
 #include "web/UrlEscape.h"
 #include "web/WebAccess.h"
 
@@ -66,34 +68,36 @@ class Requester {
 
     // Redirects are never followed by the transfer: a rule reads them, and
     // a check pointed at a test server must not be led anywhere else.
-    Answer Get(const Text& url) { return Send(url, 0, {}, {}); }
+    Answer Get(const Text& url) { return Send(url, HttpMethod::Get, {}, {}); }
     Answer Post(const Text& url, const Text& body, const Text& headers) {
-        return Send(url, 1, body, headers);
+        return Send(url, HttpMethod::Post, body, headers);
     }
 
   private:
-    Answer Send(const Text& url, int method, const Text& body, const Text& headers) {
-        WebAccessArgs args{.Method = method,
-                           .PostData = body,
-                           .ExtraHeaders = headers,
-                           .NoRedirect = true,
-                           .Proxy = ProxyFor(proxy_, url),
-                           .TimeoutSeconds = timeoutSeconds_,
-                           .Cancel = cancel_,
-                           .BodyOnly = true};
-        (void)WebAccess(url, args);
-        return Answer{args.StatusCode,
-                      std::move(args.ErrorText),
-                      std::move(args.ErrorDetail),
-                      std::move(args.RedirectTarget),
-                      std::move(args.ResponseHeaders),
-                      std::move(args.ResponseBody),
-                      args.Truncated};
+    Answer Send(const Text& url, HttpMethod method, const Text& body, const Text& headers) {
+        HttpRequest request;
+        request.method = method;
+        request.url = url;
+        // The request routine's lines, so the services see what they always saw.
+        request.headerLines = RequestHeaderLines(headers, {});
+        request.body = TextToBytes(body);
+        request.proxy = ProxyFor(proxy_, url);
+        request.timeout = std::chrono::seconds(timeoutSeconds_ > 0 ? timeoutSeconds_ : 30);
+        request.redirects = RedirectPolicy::None;
+        HttpReply reply = exchange_.Send(request, cancel_);
+        return Answer{reply.status,
+                      ReplyStatusText(reply),
+                      std::move(reply.detail),
+                      RedirectTargetOf(reply.headerBlock).value_or(Text()),
+                      std::move(reply.headerBlock),
+                      std::move(reply.body),
+                      reply.cutShort};
     }
 
     const ProxyChoice& proxy_;
     CancelToken* cancel_;
     int timeoutSeconds_;
+    CurlExchange exchange_;
 };
 
 const Text kJsonHeaders =
@@ -123,95 +127,9 @@ bool IsErrorPage(const Text& target) {
     return parts && ContainsFolded(parts->path, "error");
 }
 
-std::string HeaderCharset(const Text& headers) {
-    for (const Text& line : SplitText(headers, "\r\n").items()) {
-        if (CompareText(TextLeft(line, 13), "Content-Type:", false) != 0) continue;
-        const int at = FindText(line, "charset=", std::nullopt, true);
-        if (at == -1) return {};
-        std::string charset = line.substr(static_cast<std::size_t>(at) + 7);
-        if (charset.starts_with('"')) charset.erase(0, 1);
-        return charset.substr(0, charset.find_first_of("; \t\""));
-    }
-    return {};
-}
-
-bool IsUtf8WithNonAscii(std::string_view bytes) {
-    bool nonAscii = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t more = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-        } else {
-            return false;
-        }
-        if (i + more >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= more; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        }
-        nonAscii = true;
-        i += more + 1;
-    }
-    return nonAscii;
-}
-
-// A share page's text for its markers: from the charset the page declares,
-// else the one the answer's header names, else UTF-8 when the bytes are
-// UTF-8, else code page 936 (GBK).
+// A share page's text for its markers, read in the order browsers use.
 std::u16string PageText(const Answer& answer) {
-    const std::string_view head(answer.body.data(),
-                                std::min<std::size_t>(answer.body.size(), 1024));
-    if (!DeclaredCharset(Text(head.substr(0, head.find('\0')))).empty()) {
-        return PageTextUtf16(answer.body);
-    }
-    const std::string charset = HeaderCharset(answer.headers);
-    if (!charset.empty()) {
-        if (std::optional<std::u16string> text =
-                DecodeToUtf16(answer.body.str(), charset.c_str())) {
-            return std::move(*text);
-        }
-    }
-    if (IsUtf8WithNonAscii(answer.body.str())) {
-        if (std::optional<std::u16string> text = DecodeToUtf16(answer.body.str(), "UTF-8")) {
-            return std::move(*text);
-        }
-    }
-    return PageTextUtf16(answer.body);
-}
-
-std::string Utf8Of(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return DecodePage(answer.body.str(), ContentTypeCharset(answer.headers), PageOrder::Browser);
 }
 
 const std::u16string* FirstMarkerIn(std::u16string_view text,
@@ -230,16 +148,16 @@ Sign SignOf(std::u16string_view text, const CloudRule& rule, const CloudRules& r
             std::string& marker) {
     for (const auto* markers : {&rule.deadMarkers, &rules.CommonDeadMarkers()}) {
         if (const std::u16string* found = FirstMarkerIn(text, *markers)) {
-            marker = Utf8Of(*found);
+            marker = Utf16ToUtf8(*found);
             return Sign::Dead;
         }
     }
     if (const std::u16string* found = FirstMarkerIn(text, rule.needsCodeMarkers)) {
-        marker = Utf8Of(*found);
+        marker = Utf16ToUtf8(*found);
         return Sign::NeedsCode;
     }
     if (const std::u16string* found = FirstMarkerIn(text, rule.aliveMarkers)) {
-        marker = Utf8Of(*found);
+        marker = Utf16ToUtf8(*found);
         return Sign::Alive;
     }
     return Sign::None;

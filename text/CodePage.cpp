@@ -214,6 +214,19 @@ Text Utf16ToCp936(std::u16string_view units) {
         char* write = block;
         const std::size_t end = std::min(units.size(), i + kBlock);
         for (; i < end; ++i) {
+#if defined(__SSE2__)
+            // Runs of ASCII (no zero) go over eight units at a time.
+            while (i + 8 <= end) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i));
+                // unit - 1 <= 0x7E (unsigned) holds for 1 to 0x7F only.
+                const __m128i over = _mm_subs_epu16(_mm_sub_epi16(eight, _mm_set1_epi16(1)), _mm_set1_epi16(0x7E));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(write), _mm_packus_epi16(eight, eight));
+                write += 8;
+                i += 8;
+            }
+            if (i == end) break;
+#endif
             const char16_t unit = units[i];
             if (unit < 0x80) {
                 if (unit == 0) {
@@ -247,8 +260,9 @@ Text Utf8ToCp936(std::string_view utf8) {
     return DecodeToCp936(utf8, "UTF-8").value_or(Text(utf8));
 }
 
-std::string Cp936ToUtf8(std::string_view text) {
-    const std::u16string units = Cp936ToUtf16(text);
+std::string Cp936ToUtf8(std::string_view text) { return Utf16ToUtf8(Cp936ToUtf16(text)); }
+
+std::string Utf16ToUtf8(std::u16string_view units) {
     std::string out;
     out.reserve(units.size() * 3);
     for (std::size_t i = 0; i < units.size(); ++i) {

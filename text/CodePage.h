@@ -1,6 +1,6 @@
 #pragma once
 
-// Code page 936 <-> UTF-16 and UTF-8 -> code page 936. The mapping comes from
+// Code page 936 <-> UTF-16, UTF-8 -> code page 936, and UTF-16 -> UTF-8. The mapping comes from
 // the C library's iconv ("CP936"), read once into lookup tables.
 
 #include <string>
@@ -24,6 +24,8 @@ inline constexpr char kUnmappableStandIn = '?';
 // For the program's own literals (source files are UTF-8).
 [[nodiscard]] Text Utf8ToCp936(std::string_view utf8);
 [[nodiscard]] std::string Cp936ToUtf8(std::string_view text);
+// UTF-8 of every character; a lone surrogate becomes U+FFFD.
+[[nodiscard]] std::string Utf16ToUtf8(std::u16string_view units);
 
 inline Text operator""_cp(const char* utf8, std::size_t size) {
     return Utf8ToCp936(std::string_view(utf8, size));

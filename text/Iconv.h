@@ -1,5 +1,9 @@
 #pragma once
 
+// The one place iconv is opened: every conversion from a charset iconv
+// knows goes through one loop, to UTF-16 first. "UTF-8" (in any letter case)
+// is read by hand instead, to the same result, much faster.
+
 #include <iconv.h>
 
 #include <memory>
@@ -16,9 +20,15 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
 
+// Opens a converter from `from` to `to`; empty when iconv knows either name not.
+[[nodiscard]] IconvHandle OpenIconv(const char* to, const char* from);
+
 // Opens a converter from `charset` to UTF-16LE; empty when iconv does not
 // know the name.
 [[nodiscard]] IconvHandle OpenDecoderToUtf16(const char* charset);
+
+// Whether iconv can decode `charset`.
+[[nodiscard]] bool IconvKnows(const char* charset);
 
 // Decodes all of `bytes` from `charset` into UTF-16; nullopt when iconv does
 // not know the charset. Malformed or incomplete input never stops the

@@ -2,7 +2,8 @@
 
 // The client's texts are code page 936; these convert them to and from
 // UTF-16LE byte buffers, re-decode a page that declares another charset, and
-// decode a page straight to UTF-16 for its titles and names.
+// decode a page straight to UTF-16 for its titles and names. The pages are
+// read in the site's order of text/PageDecoder.h.
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "web/PageFetch.h"
 
-#include "web/CodePages.h"
+#include "text/PageDecoder.h"
+#include "web/CurlExchange.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -22,21 +23,27 @@ Text FailureDetail(const Text& layerDetail, const Text& proxy) {
 }  // namespace
 
 FetchedPage FetchPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
-    WebAccessArgs args{.Proxy = ProxyFor(proxy, url), .Cancel = cancel, .BodyOnly = true};
-    (void)WebAccess(url, args);
+    // The request routine's plain GET: its default lines, 30 s, redirects followed.
+    HttpRequest request;
+    request.url = url;
+    request.headerLines = RequestHeaderLines({}, {});
+    request.proxy = ProxyFor(proxy, url);
+    CurlExchange exchange;
+    HttpReply reply = exchange.Send(request, cancel);
     FetchedPage page;
-    if (args.StatusCode < 200 || args.StatusCode > 299) {
+    if (reply.status < 200 || reply.status > 299) {
         // An error page is no page of the site, even with links in its body.
-        page.errorText = std::move(args.ErrorText);
-        page.errorDetail = FailureDetail(args.ErrorDetail, args.Proxy);
+        page.errorText = ReplyStatusText(reply);
+        page.errorDetail = FailureDetail(reply.detail, request.proxy);
         return page;
     }
-    page.text = PageTextUtf16(args.ResponseBody);
-    page.ok = !args.Truncated;
-    if (args.Truncated) {
+    page.text = DecodePage(reply.body.str(), {}, PageOrder::Site);
+    std::string().swap(reply.body.str());
+    page.ok = !reply.cutShort;
+    if (reply.cutShort) {
         // The status line came, but not the whole page: say the read failed.
         page.errorText = WebAccessErrorText(713);
-        page.errorDetail = FailureDetail(args.ErrorDetail, args.Proxy);
+        page.errorDetail = FailureDetail(reply.detail, request.proxy);
     }
     return page;
 }

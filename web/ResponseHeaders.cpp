@@ -20,10 +20,41 @@ Text QuotedTextBetween(const Text& source, const Text& left, const Text& right,
     return TextMid(source, inner, q - inner);
 }
 
-void ApplyResponseHeaders(const Text& headerBlock, WebAccessArgs& args) {
+Text StatusTextOf(const Text& headerBlock) {
     // The status starts after "HTTP/1.1 " and runs to the end of its line.
     const int lineEnd = FindText(headerBlock, "\r\n", 10);
-    args.ErrorText = lineEnd > 10 ? TextMid(headerBlock, 10, lineEnd - 10) : Text();
+    return lineEnd > 10 ? TextMid(headerBlock, 10, lineEnd - 10) : Text();
+}
+
+namespace {
+
+bool IsLocationLine(const Text& line) { return CompareText(TextLeft(line, 10), "Location: ", false) == 0; }
+Text LocationValue(const Text& line) { return TextMid(line, 11, TextLength(line)); }
+
+}  // namespace
+
+std::optional<Text> RedirectTargetOf(const Text& headerBlock) {
+    std::optional<Text> target;
+    for (const Text& line : SplitText(headerBlock, "\r\n").items()) {
+        if (IsLocationLine(line)) target = LocationValue(line);
+    }
+    return target;
+}
+
+Text ContentTypeCharset(const Text& headerBlock) {
+    for (const Text& line : SplitText(headerBlock, "\r\n").items()) {
+        if (CompareText(TextLeft(line, 13), "Content-Type:", false) != 0) continue;
+        const int at = FindText(line, "charset=", std::nullopt, true);
+        if (at == -1) return {};
+        Text charset = line.substr(static_cast<std::size_t>(at) + 7);
+        if (charset.starts_with('"')) charset.erase(0, 1);
+        return charset.substr(0, charset.find_first_of("; \t\""));
+    }
+    return {};
+}
+
+void ApplyResponseHeaders(const Text& headerBlock, WebAccessArgs& args) {
+    args.ErrorText = StatusTextOf(headerBlock);
 
     args.ResponseHeaders = ReplaceText(headerBlock, "Set-Cookie", "Set-Cookie", std::nullopt,
                                        std::nullopt, false);
@@ -36,9 +67,7 @@ void ApplyResponseHeaders(const Text& headerBlock, WebAccessArgs& args) {
                                   false);
             args.NewCookies += TrimSpaces(cookie) + "; ";
         }
-        if (CompareText(TextLeft(line, 10), "Location: ", false) == 0) {
-            args.RedirectTarget = TextMid(line, 11, TextLength(line));
-        }
+        if (IsLocationLine(line)) args.RedirectTarget = LocationValue(line);
     }
     args.NewCookies = TextLength(args.NewCookies) < 3
                           ? Text()

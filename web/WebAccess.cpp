@@ -8,7 +8,7 @@
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "web/CodePages.h"
-#include "web/HttpLayer.h"
+#include "web/CurlExchange.h"
 #include "web/ResponseHeaders.h"
 
 namespace trevolin {
@@ -16,6 +16,11 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 30000;
 
+// The texts name the steps of the platform HTTP interface the routine was
+// first written against. With one exchange over libcurl only some of them
+// can happen (see WebAccessFailureNumber); 700, 702, 703, 705 and 707 to 710
+// name steps libcurl has no way to fail on their own, and stay for callers
+// that show a number.
 const Text& ErrorTextFor(int number) {
     static const std::array<Text, 14> texts = {
         "700 当前系统不支持WinHttp服务!"_cp, "701 解析URL地址失败!"_cp,
@@ -29,12 +34,12 @@ const Text& ErrorTextFor(int number) {
     return texts[static_cast<std::size_t>(number - 700)];
 }
 
-Text MethodName(int method) {
+HttpMethod MethodOf(int method) {
     switch (method) {
-        case 1: return "POST";
-        case 2: return "HEAD";
-        case 3: return "PUT";
-        default: return "GET";
+        case 1: return HttpMethod::Post;
+        case 2: return HttpMethod::Head;
+        case 3: return HttpMethod::Put;
+        default: return HttpMethod::Get;
     }
 }
 
@@ -54,38 +59,69 @@ constexpr DefaultHeader kDefaultHeaders[] = {
     {"Cache-Control: ", true, "Cache-Control: no-cache"},
 };
 
-Text BuildHeaderBlock(const WebAccessArgs& args) {
-    Text block = args.ExtraHeaders.empty() ? Text() : args.ExtraHeaders + "\r\n";
+// The one exchange the arguments ask for.
+HttpRequest RequestOf(const Text& url, const WebAccessArgs& args) {
+    HttpRequest request;
+    request.method = MethodOf(args.Method);
+    request.url = url;
+    request.headerLines = RequestHeaderLines(args.ExtraHeaders, args.SendCookies.value_or(Text()));
+    request.body = TextToBytes(args.PostData);
+    // Credentials go only with both halves.
+    if (!args.UserName.empty() && !args.Password.empty()) {
+        request.user = args.UserName;
+        request.password = args.Password;
+    }
+    if (!args.ProxyUser.empty() && !args.ProxyPassword.empty()) {
+        request.proxyUser = args.ProxyUser;
+        request.proxyPassword = args.ProxyPassword;
+    }
+    request.proxy = args.Proxy;
+    // Seconds beyond what milliseconds in an int can say are held at its limit.
+    request.timeout = std::chrono::milliseconds(
+        args.TimeoutSeconds > 0
+            ? std::min<long long>(args.TimeoutSeconds * 1000LL, std::numeric_limits<int>::max())
+            : kDefaultTimeoutMs);
+    request.redirects = args.NoRedirect ? RedirectPolicy::None : RedirectPolicy::Follow;
+    // Cookies the caller keeps may also be set on the way through redirects.
+    request.cookieEngine = args.SendCookies.has_value();
+    return request;
+}
+
+}  // namespace
+
+Text RequestHeaderLines(const Text& extraHeaders, const Text& cookies) {
+    Text block = extraHeaders.empty() ? Text() : extraHeaders + "\r\n";
     for (const DefaultHeader& header : kDefaultHeaders) {
         if (FindText(block, header.probe, std::nullopt, header.ignoreCase) == -1) {
             block += header.line;
             block += "\r\n";
         }
     }
-    const Text cookies = args.SendCookies.value_or(Text());
     if (FindText(block, "Cookie: ", std::nullopt, true) == -1 && !cookies.empty()) {
         block += "Cookie: " + cookies + "\r\n";
     }
     return block;
 }
 
-// Closes the layer's handles on every way out, request first.
-class HandleCloser {
-public:
-    explicit HandleCloser(HttpLayer& layer) : layer_(layer) {}
-    ~HandleCloser() {
-        layer_.CloseRequest();
-        layer_.CloseConnection();
-        layer_.CloseSession();
-    }
-    HandleCloser(const HandleCloser&) = delete;
-    HandleCloser& operator=(const HandleCloser&) = delete;
+// How the exchange's kinds map to the numbers:
+//   BadUrl                                            701
+//   Setup (no handle or header list from libcurl)     704
+//   no final response, and CouldNotConnect or no
+//   connection by the time of a cancel or timeout     711
+//   no final response otherwise (NoResponse, or a
+//   cancel or timeout once connected)                 712
+//   a response cut short (ReadFailed, TooLarge, ...)  713, then the status
+int WebAccessFailureNumber(const HttpReply& reply) {
+    if (reply.error == HttpError::BadUrl) return 701;
+    if (reply.error == HttpError::Setup) return 704;
+    if (reply.status > 0) return 0;
+    return !reply.connected || reply.error == HttpError::CouldNotConnect ? 711 : 712;
+}
 
-private:
-    HttpLayer& layer_;
-};
-
-}  // namespace
+Text ReplyStatusText(const HttpReply& reply) {
+    const int number = WebAccessFailureNumber(reply);
+    return number != 0 ? ErrorTextFor(number) : StatusTextOf(reply.headerBlock);
+}
 
 Text WebAccess(const Text& url) {
     WebAccessArgs args;
@@ -93,71 +129,28 @@ Text WebAccess(const Text& url) {
 }
 
 Text WebAccess(const Text& url, WebAccessArgs& args) {
-    std::unique_ptr<HttpLayer> layer = MakeCurlHttpLayer(args.Cancel);
-    return WebAccess(url, args, *layer);
+    CurlExchange exchange;
+    return WebAccess(url, args, exchange);
 }
 
-Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer) {
+Text WebAccess(const Text& url, WebAccessArgs& args, HttpExchange& exchange) {
     args.StatusCode = 0;
     args.Truncated = false;
-    args.ErrorDetail.clear();
-    HandleCloser closer(layer);
-    auto fail = [&args, &layer](int number) {
+    HttpReply reply = exchange.Send(RequestOf(url, args), args.Cancel);
+    args.ErrorDetail = std::move(reply.detail);
+    if (const int number = WebAccessFailureNumber(reply); number != 0) {
         args.ErrorText = ErrorTextFor(number);
-        args.ErrorDetail = layer.FailureDetail();
         return Text();
-    };
-
-    if (!layer.CheckPlatform()) return fail(700);
-    UrlParts parts;
-    if (!layer.CrackUrl(url, parts)) return fail(701);
-
-    Text proxy;
-    if (!args.Proxy.empty()) proxy = parts.secure ? args.Proxy : "http=" + args.Proxy;
-    if (!layer.OpenSession(proxy)) return fail(702);
-    if (!layer.Connect(parts.host, parts.port)) return fail(703);
-    if (!layer.OpenRequest(MethodName(args.Method), parts.objectPath, parts.secure)) {
-        return fail(704);
     }
-    // Seconds beyond what milliseconds in an int can say are held at its limit.
-    const int timeoutMs = args.TimeoutSeconds > 0
-                              ? static_cast<int>(std::min<long long>(args.TimeoutSeconds * 1000LL,
-                                                                     std::numeric_limits<int>::max()))
-                              : kDefaultTimeoutMs;
-    if (!layer.SetTimeouts(timeoutMs)) return fail(705);
+    // A status the response headers overwrite.
+    if (reply.cutShort) args.ErrorText = ErrorTextFor(713);
+    // Without headers nothing more is written: the result stays empty.
+    if (reply.headerBlock.empty()) return Text();
 
-    if (!args.UserName.empty() && !args.Password.empty() &&
-        !layer.SetCredentials(CredentialTarget::Server, args.UserName, args.Password)) {
-        return fail(707);
-    }
-    if (!args.ProxyUser.empty() && !args.ProxyPassword.empty() &&
-        !layer.SetCredentials(CredentialTarget::Proxy, args.ProxyUser, args.ProxyPassword)) {
-        return fail(707);
-    }
-    const bool cookieOptionSet = args.SendCookies
-                                     ? layer.EnableFeature(LayerFeature::RevocationCheck)
-                                     : layer.DisableFeature(LayerFeature::AutomaticCookies);
-    if (!cookieOptionSet) return fail(708);
-    if (args.NoRedirect && !layer.DisableFeature(LayerFeature::AutomaticRedirects)) {
-        return fail(709);
-    }
-
-    if (!layer.AddRequestHeaders(BuildHeaderBlock(args))) return fail(710);
-    if (!layer.SendRequest(TextToBytes(args.PostData))) return fail(711);
-    if (!layer.ReceiveResponse()) return fail(712);
-
-    Bytes body;
-    const bool bodyComplete = layer.ReadBody(body);
-    if (!bodyComplete) {
-        args.ErrorText = ErrorTextFor(713);
-        args.ErrorDetail = layer.FailureDetail();
-    }
-
-    Bytes headers;
-    if (!layer.QueryRawHeaders(headers)) return Text();
-    ApplyResponseHeaders(BytesToText(headers), args);
-    args.StatusCode = layer.StatusCode();
-    args.Truncated = !bodyComplete;
+    ApplyResponseHeaders(reply.headerBlock, args);
+    args.StatusCode = reply.status;
+    args.Truncated = reply.cutShort;
+    Bytes body = std::move(reply.body);
     Text result;
     if (!args.BodyOnly) {
         result = BytesToText(body);

@@ -5,10 +5,9 @@
 
 #include "text/Text.h"
 #include "web/CancelToken.h"
+#include "web/HttpExchange.h"
 
 namespace trevolin {
-
-class HttpLayer;
 
 // The optional arguments of WebAccess. Fill what you need with designated
 // initialisers; the out-arguments are written on the paths the routine names.
@@ -47,18 +46,28 @@ struct WebAccessArgs {
     bool BodyOnly = false;
 };
 
-// Fetches one URL and returns the body as code page 936 text, re-decoded when
-// the page declares another charset, up to its first zero byte; the empty
-// text after any failure (and always with BodyOnly).
+// Fetches one URL with one exchange and returns the body as code page 936
+// text, re-decoded when the page declares another charset, up to its first
+// zero byte; the empty text after any failure (and always with BodyOnly).
 Text WebAccess(const Text& url);
 Text WebAccess(const Text& url, WebAccessArgs& args);
-// The same over a given HTTP layer (tests inject faults through it).
-Text WebAccess(const Text& url, WebAccessArgs& args, HttpLayer& layer);
+// The same over a given exchange (tests put a double in its place).
+Text WebAccess(const Text& url, WebAccessArgs& args, HttpExchange& exchange);
 
 // The routine's numbered error text, 700 to 713 ("713 读取数据失败!").
 [[nodiscard]] const Text& WebAccessErrorText(int number);
 
-// Bodies beyond this size end as after a failed read.
-inline constexpr std::size_t kMaxResponseBody = 64u << 20;
+// The number of the routine's error text for a reply without a final
+// response (701, 704, 711 or 712); 0 when the response came.
+[[nodiscard]] int WebAccessFailureNumber(const HttpReply& reply);
+// What the routine puts in ErrorText for a reply: the status as its line
+// gives it ("404 Not Found"), or the numbered error text.
+[[nodiscard]] Text ReplyStatusText(const HttpReply& reply);
+
+// The routine's request header lines: `extraHeaders` (CR LF separated, no
+// trailing CR LF), then each default line they lack, then a Cookie line with
+// `cookies` when they are not empty and the lines hold none; every line ends
+// with CR LF.
+[[nodiscard]] Text RequestHeaderLines(const Text& extraHeaders, const Text& cookies);
 
 }  // namespace trevolin

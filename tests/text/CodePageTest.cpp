@@ -34,6 +34,29 @@ TEST(CodePageTest, InvalidInputBecomesStandIns) {
 // Pages are converted in blocks; a page cut into single characters and
 // converted piece by piece must give the same units, wherever the high bytes
 // fall relative to the blocks.
+// Runs of ASCII are encoded eight units at a time: whatever breaks a run
+// (a zero, a unit past 0x7F) must come out as it does on its own.
+TEST(CodePageTest, EncodingMatchesCharacterByCharacter) {
+    std::mt19937 random(936);
+    const std::u16string pieces[] = {u"a",  u"<td>", u"0123456789abcdef", u"\x7F", u"\x80", u"中",
+                                     u"😀", u"\xFFFF", u"\uFFFD", std::u16string(1, u'\xD800'), u"\x01"};
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string units;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) units += pieces[random() % std::size(pieces)];
+        if (random() % 4 == 0) units.insert(random() % (units.size() + 1), 1, u'\0');
+        Text expected;
+        for (std::size_t i = 0; i < units.size() && units[i] != 0;) {
+            const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() &&
+                              units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+            const std::size_t width = pair ? 2 : 1;
+            expected += Utf16ToCp936(units.substr(i, width));
+            i += width;
+        }
+        ASSERT_EQ(Utf16ToCp936(units), expected) << "round " << round;
+    }
+}
+
 TEST(CodePageTest, BlockConversionMatchesCharacterByCharacter) {
     std::mt19937 random(936);
     const std::string pieces[] = {"a", "<td>", "\xd6\xd0", "\xb9\xb2", "\x80", "\xff", "\x81",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "regex/RegexMatcher.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 
@@ -150,6 +153,24 @@ TEST(CodePagesTest, DeclaredCharsetReadsTheFirstMetaDeclaration) {
     EXPECT_EQ(DeclaredCharset("<meta content=\"text/html; charset=windows-1252\">"), "windows-1252");
     EXPECT_EQ(DeclaredCharset("<meta\ncharset=utf-8>"), "");  // no line break inside
     EXPECT_EQ(DeclaredCharset("charset=utf-8"), "");
+}
+
+// The declaration has always been read with this pattern; the hand-written
+// reading must find what it finds, on pieces of markup put together at random.
+TEST(CodePagesTest, DeclaredCharsetReadsAsThePatternDoes) {
+    const Text pieces[] = {"<meta", "<META", "<Meta", " ", "\n", "charset=", "CharSet=", "\"", "'", "-", "_",
+                           "utf-8", "gbk", "x", ">", "=", "\xD6\xD0", "\xE4\xB8", "\x81", "<", "c", "charset"};
+    std::mt19937 random(936);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 14);
+    RegexMatcher matcher;
+    for (int round = 0; round < 20000; ++round) {
+        Text page;
+        for (int i = length(random); i > 0; --i) page += pieces[pick(random)];
+        const Text expected =
+            matcher.Create("<meta.+?charset=[^\\w]?([-\\w]+)", page) ? matcher.SubmatchText(1, 1) : Text();
+        ASSERT_EQ(DeclaredCharset(page), expected) << page;
+    }
 }
 
 }  // namespace

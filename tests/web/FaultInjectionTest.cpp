@@ -1,222 +1,296 @@
-// The one stand-in for the HTTP layer: it passes every call to the real libcurl
-// layer except the one told to fail, so each numbered error path is reached.
+// The one stand-in for the HTTP exchange: it answers the routine's one Send
+// with a reply made up for the case, so every kind of failure, cut body,
+// status and odd header block reaches the routine without a server.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
-#include "web/HttpLayer.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
 namespace {
 
-using testing::HttpResponse;
-using testing::LoopbackServer;
-using testing::RecordedRequest;
-using testing::Script;
-using testing::Step;
-
-class FaultyLayer final : public HttpLayer {
+class ScriptedExchange final : public HttpExchange {
 public:
-    explicit FaultyLayer(std::string failAt) : real_(MakeCurlHttpLayer(nullptr)), failAt_(std::move(failAt)) {}
+    explicit ScriptedExchange(HttpReply reply = {}) : reply_(std::move(reply)) {}
 
-    std::vector<std::string> calls;
-    // What the routine handed over.
-    Text proxy;
-    int timeoutMs = 0;
-    Text method;
-    Text objectPath;
+    HttpReply Send(const HttpRequest& request, CancelToken* cancel) override {
+        requests.push_back(request);
+        cancels.push_back(cancel);
+        return reply_;
+    }
 
-    bool CheckPlatform() override { return Call("CheckPlatform") && real_->CheckPlatform(); }
-    bool CrackUrl(const Text& url, UrlParts& parts) override {
-        return Call("CrackUrl") && real_->CrackUrl(url, parts);
-    }
-    bool OpenSession(const Text& proxyString) override {
-        proxy = proxyString;
-        return Call("OpenSession") && real_->OpenSession(proxyString);
-    }
-    bool Connect(const Text& host, std::uint16_t port) override {
-        return Call("Connect") && real_->Connect(host, port);
-    }
-    bool OpenRequest(const Text& methodName, const Text& path, bool secure) override {
-        method = methodName;
-        objectPath = path;
-        return Call("OpenRequest") && real_->OpenRequest(methodName, path, secure);
-    }
-    bool SetTimeouts(int ms) override {
-        timeoutMs = ms;
-        return Call("SetTimeouts") && real_->SetTimeouts(ms);
-    }
-    bool SetCredentials(CredentialTarget target, const Text& user, const Text& password) override {
-        const char* name = target == CredentialTarget::Server ? "SetCredentials:Server" : "SetCredentials:Proxy";
-        return Call(name) && real_->SetCredentials(target, user, password);
-    }
-    bool DisableFeature(LayerFeature feature) override {
-        const char* name = feature == LayerFeature::AutomaticCookies ? "Disable:Cookies" : "Disable:Redirects";
-        return Call(name) && real_->DisableFeature(feature);
-    }
-    bool EnableFeature(LayerFeature feature) override {
-        return Call("Enable:Revocation") && real_->EnableFeature(feature);
-    }
-    bool AddRequestHeaders(const Text& block) override {
-        return Call("AddRequestHeaders") && real_->AddRequestHeaders(block);
-    }
-    bool SendRequest(const Bytes& body) override { return Call("SendRequest") && real_->SendRequest(body); }
-    bool ReceiveResponse() override { return Call("ReceiveResponse") && real_->ReceiveResponse(); }
-    bool QueryDataAvailable(std::uint32_t& available) override {
-        return Call("QueryDataAvailable") && real_->QueryDataAvailable(available);
-    }
-    bool ReadData(char* buffer, std::uint32_t size, std::uint32_t& read) override {
-        // "ReadData" fails the second read, after the first one delivered.
-        ++reads_;
-        if (failAt_ == "ReadData" && reads_ == 2) return Call("ReadData"), false;
-        calls.push_back("ReadData");
-        return real_->ReadData(buffer, std::min<std::uint32_t>(size, 4), read);
-    }
-    bool QueryRawHeaders(Bytes& block) override {
-        return Call("QueryRawHeaders") && real_->QueryRawHeaders(block);
-    }
-    void CloseRequest() override { calls.push_back("CloseRequest"); real_->CloseRequest(); }
-    void CloseConnection() override { calls.push_back("CloseConnection"); real_->CloseConnection(); }
-    void CloseSession() override { calls.push_back("CloseSession"); real_->CloseSession(); }
-    [[nodiscard]] int StatusCode() const override { return real_->StatusCode(); }
+    std::vector<HttpRequest> requests;
+    std::vector<CancelToken*> cancels;
 
 private:
-    bool Call(const std::string& name) {
-        calls.push_back(name);
-        return name != failAt_;
-    }
-
-    std::unique_ptr<HttpLayer> real_;
-    std::string failAt_;
-    int reads_ = 0;
+    HttpReply reply_;
 };
 
-struct FaultCase {
-    const char* failAt;
+HttpReply Failed(HttpError error, bool connected, Text detail = {}) {
+    HttpReply reply;
+    reply.error = error;
+    reply.connected = connected;
+    reply.detail = std::move(detail);
+    return reply;
+}
+
+HttpReply Answered(int status, const std::string& statusLine, std::string body, std::string moreHeaders = {}) {
+    HttpReply reply;
+    reply.status = status;
+    reply.connected = true;
+    reply.headerBlock = statusLine + "\r\n" + moreHeaders + "\r\n";
+    reply.body = Bytes(std::move(body));
+    return reply;
+}
+
+HttpReply CutShort(HttpReply reply, HttpError error, Text detail) {
+    reply.cutShort = true;
+    reply.error = error;
+    reply.detail = std::move(detail);
+    return reply;
+}
+
+struct ReplyCase {
+    const char* name;
+    HttpReply reply;
+    Text page;              // the routine's result
     const char* errorText;  // UTF-8
+    int status;
+    bool truncated;
+    Text detail;            // ErrorDetail
+    std::string body;       // ResponseBody
 };
 
-class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(FaultInjectionTest, EachFailureGivesItsNumberedTextAndClosesEverything) {
-    LoopbackServer server([](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", "body"))}; });
-    FaultyLayer layer(GetParam().failAt);
-    WebAccessArgs args{.SendCookies = std::nullopt, .NoRedirect = true, .UserName = "u", .Password = "p",
-                       .ProxyUser = "pu", .ProxyPassword = "pp"};
-    args.ErrorText = "caller's";
-    EXPECT_EQ(WebAccess(server.Url("/"), args, layer), "");
-    EXPECT_EQ(args.ErrorText, Utf8ToCp936(GetParam().errorText));
-    ASSERT_GE(layer.calls.size(), 3u);
-    const std::vector<std::string> closing(layer.calls.end() - 3, layer.calls.end());
-    EXPECT_EQ(closing, (std::vector<std::string>{"CloseRequest", "CloseConnection", "CloseSession"}));
+// From the exchange's reply to the routine's result and out-arguments.
+TEST(FaultInjectionTest, EachReplyGivesTheRoutinesResultAndNumberedText) {
+    const ReplyCase cases[] = {
+        {"bad_url", Failed(HttpError::BadUrl, false), "", "701 解析URL地址失败!", 0, false, "", ""},
+        {"no_handles", Failed(HttpError::Setup, false), "", "704 创建WinHttp请求失败!", 0, false, "", ""},
+        {"refused", Failed(HttpError::CouldNotConnect, false, "Connection refused"), "", "711 发送请求失败!", 0,
+         false, "Connection refused", ""},
+        // A kept connection the send failed on is still a failed send.
+        {"send_failed_on_a_kept_connection", Failed(HttpError::CouldNotConnect, true, "Send failure"), "",
+         "711 发送请求失败!", 0, false, "Send failure", ""},
+        {"no_response", Failed(HttpError::NoResponse, true, "Weird server reply"), "", "712 服务器未响应!", 0,
+         false, "Weird server reply", ""},
+        // A cancel or a timeout counts as a failed send before any connection,
+        // as a missing response after one.
+        {"cancelled_in_the_name_lookup", Failed(HttpError::Cancelled, false), "", "711 发送请求失败!", 0, false, "",
+         ""},
+        {"cancelled_while_waiting", Failed(HttpError::Cancelled, true), "", "712 服务器未响应!", 0, false, "", ""},
+        {"timed_out_connecting", Failed(HttpError::TimedOut, false, "Connection timed out"), "",
+         "711 发送请求失败!", 0, false, "Connection timed out", ""},
+        {"timed_out_waiting", Failed(HttpError::TimedOut, true), "", "712 服务器未响应!", 0, false, "", ""},
+        {"whole_page", Answered(200, "HTTP/1.1 200 OK", "page"), "page", "200 OK", 200, false, "", "page"},
+        // An error status is no failure: its page is the result.
+        {"error_status", Answered(404, "HTTP/1.1 404 Not Found", "<h1>gone</h1>"), "<h1>gone</h1>",
+         "404 Not Found", 404, false, "", "<h1>gone</h1>"},
+        {"status_without_reason", Answered(200, "HTTP/1.1 200", "ok"), "ok", "200", 200, false, "", "ok"},
+        // A body cut short keeps what came; the status wins over 713.
+        {"read_failed", CutShort(Answered(200, "HTTP/1.1 200 OK", "0123"), HttpError::ReadFailed, "reset"), "0123",
+         "200 OK", 200, true, "reset", "0123"},
+        {"too_large", CutShort(Answered(200, "HTTP/1.1 200 OK", "xx"), HttpError::TooLarge, "write error"), "xx",
+         "200 OK", 200, true, "write error", "xx"},
+        {"cancelled_in_the_body", CutShort(Answered(200, "HTTP/1.1 200 OK", "ab"), HttpError::Cancelled, ""), "ab",
+         "200 OK", 200, true, "", "ab"},
+        {"timed_out_in_the_body", CutShort(Answered(206, "HTTP/1.1 206 Partial", "ab"), HttpError::TimedOut, ""),
+         "ab", "206 Partial", 206, true, "", "ab"},
+        {"zero_byte_ends_the_text", Answered(200, "HTTP/1.1 200 OK", std::string("a\0b", 3)), "a", "200 OK", 200,
+         false, "", std::string("a\0b", 3)},
+        // Without a header block the routine writes no status of its own:
+        // the caller's text stays, or 713 when the body was cut.
+        {"status_without_headers",
+         [] {
+             HttpReply reply = Answered(200, "", "page");
+             reply.headerBlock.clear();
+             return reply;
+         }(),
+         "", "caller's", 0, false, "", ""},
+        {"cut_short_without_headers",
+         [] {
+             HttpReply reply = CutShort(Answered(200, "", "page"), HttpError::ReadFailed, "reset");
+             reply.headerBlock.clear();
+             return reply;
+         }(),
+         "", "713 读取数据失败!", 0, false, "reset", ""},
+    };
+    for (const ReplyCase& c : cases) {
+        ScriptedExchange exchange(c.reply);
+        WebAccessArgs args;
+        args.ErrorText = "caller's";
+        args.ErrorDetail = "earlier";
+        EXPECT_EQ(WebAccess("http://h.test/", args, exchange), c.page) << c.name;
+        EXPECT_EQ(args.ErrorText, Utf8ToCp936(c.errorText)) << c.name;
+        EXPECT_EQ(args.StatusCode, c.status) << c.name;
+        EXPECT_EQ(args.Truncated, c.truncated) << c.name;
+        EXPECT_EQ(args.ErrorDetail, c.detail) << c.name;
+        EXPECT_EQ(args.ResponseBody, Bytes(c.body)) << c.name;
+        EXPECT_EQ(exchange.requests.size(), 1u) << c.name << ": one call, one exchange";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultInjectionTest,
-    ::testing::Values(FaultCase{"CheckPlatform", "700 当前系统不支持WinHttp服务!"},
-                      FaultCase{"CrackUrl", "701 解析URL地址失败!"},
-                      FaultCase{"OpenSession", "702 创建WinHttp会话失败!"},
-                      FaultCase{"Connect", "703 创建WinHttp连接失败!"},
-                      FaultCase{"OpenRequest", "704 创建WinHttp请求失败!"},
-                      FaultCase{"SetTimeouts", "705 设置超时时间失败!"},
-                      FaultCase{"SetCredentials:Server", "707 设置代理凭证失败!"},
-                      FaultCase{"SetCredentials:Proxy", "707 设置代理凭证失败!"},
-                      FaultCase{"Disable:Cookies", "708 禁止自动设置Cookies失败!"},
-                      FaultCase{"Disable:Redirects", "709 重定向设置失败!"},
-                      FaultCase{"AddRequestHeaders", "710 设置协议头失败!"},
-                      FaultCase{"SendRequest", "711 发送请求失败!"},
-                      FaultCase{"ReceiveResponse", "712 服务器未响应!"},
-                      // No headers: the routine writes no ErrorText of its
-                      // own, so the caller's text stays.
-                      FaultCase{"QueryRawHeaders", "caller's"}),
-    [](const auto& info) {
-        std::string name = info.param.failAt;
-        for (char& c : name) if (c == ':') c = '_';
-        return name;
-    });
+TEST(FaultInjectionTest, HeaderBlockGivesCookiesAndRedirectTarget) {
+    ScriptedExchange exchange(Answered(302, "HTTP/1.1 302 Found", "",
+                                       "Location: /next\r\nSet-Cookie: sid=7; path=/\r\n"));
+    WebAccessArgs args{.SendCookies = Text("a=1"), .NoRedirect = true};
+    EXPECT_EQ(WebAccess("http://h.test/", args, exchange), "");
+    EXPECT_EQ(args.ErrorText, "302 Found");
+    EXPECT_EQ(args.RedirectTarget, "/next");
+    EXPECT_EQ(args.NewCookies, "sid=7");
+    EXPECT_EQ(*args.SendCookies, "a=1;sid=7;");
+}
 
-TEST(FaultInjectionTest, ReadFailureKeepsWhatWasReadAndTheStatusWins) {
-    LoopbackServer server([](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", "0123456789"))}; });
-    FaultyLayer layer("ReadData");
+// A reply's page in a declared foreign charset comes out in code page 936;
+// BodyOnly leaves the decoding to the caller.
+TEST(FaultInjectionTest, DeclaredCharsetIsReDecoded) {
+    const std::string page = "<meta charset=utf-8>中文";
+    ScriptedExchange exchange(Answered(200, "HTTP/1.1 200 OK", page));
     WebAccessArgs args;
-    EXPECT_EQ(WebAccess(server.Url("/"), args, layer), "0123");
-    EXPECT_EQ(args.ErrorText, "200 OK");
-    EXPECT_EQ(args.ResponseBody, Bytes(std::string("0123")));
-    EXPECT_TRUE(args.Truncated);
+    EXPECT_EQ(WebAccess("http://h.test/", args, exchange), Utf8ToCp936(page));
+    WebAccessArgs bodyOnly{.BodyOnly = true};
+    EXPECT_EQ(WebAccess("http://h.test/", bodyOnly, exchange), "");
+    EXPECT_EQ(bodyOnly.ResponseBody, Bytes(page));
 }
 
-// What the routine hands the layer, stopped before anything is sent.
-TEST(FaultInjectionTest, ArgumentsReachTheLayerAsTheRoutineDerivesThem) {
+std::string DefaultLines() {
+    return "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"
+           "Accept: text/html, application/xhtml+xml, */*\r\n"
+           "Accept-Encoding: gbk, GB2312\r\n"
+           "Accept-Language: zh-cn\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n"
+           "Cache-Control: no-cache\r\n";
+}
+
+// What the routine hands the exchange.
+TEST(FaultInjectionTest, ArgumentsReachTheExchangeAsTheRoutineDerivesThem) {
     const struct {
         const char* name;
         Text url;
         WebAccessArgs args;
+        HttpMethod method;
         Text proxy;
-        int timeoutMs;
-        Text method;
-        Text objectPath;
+        long long timeoutMs;
+        RedirectPolicy redirects;
+        std::string body;
     } cases[] = {
-        {"defaults", "http://h.test", {}, "", 30000, "GET", "/"},
-        {"http_proxy_gets_prefix", "http://h.test/a.asp?x=1", {.Proxy = "10.0.0.1:80"}, "http=10.0.0.1:80",
-         30000, "GET", "/a.asp?x=1"},
-        {"https_proxy_unchanged", "https://h.test/", {.Proxy = "10.0.0.1:80"}, "10.0.0.1:80", 30000, "GET", "/"},
-        {"timeout_seconds", "http://h.test/", {.TimeoutSeconds = 5}, "", 5000, "GET", "/"},
-        {"zero_timeout", "http://h.test/", {.TimeoutSeconds = 0}, "", 30000, "GET", "/"},
-        {"negative_timeout", "http://h.test/", {.TimeoutSeconds = -3}, "", 30000, "GET", "/"},
-        {"huge_timeout_held_at_the_limit", "http://h.test/", {.TimeoutSeconds = 2147483647}, "", 2147483647,
-         "GET", "/"},
-        {"head", "http://h.test/x", {.Method = 2}, "", 30000, "HEAD", "/x"},
-        {"unknown_method", "http://h.test/x", {.Method = 9}, "", 30000, "GET", "/x"},
+        {"defaults", "http://h.test", {}, HttpMethod::Get, "", 30000, RedirectPolicy::Follow, ""},
+        // The proxy is the same for both schemes: "http=" was only ever a
+        // platform's way to say which scheme it serves.
+        {"http_proxy", "http://h.test/a.asp?x=1", {.Proxy = "10.0.0.1:80"}, HttpMethod::Get, "10.0.0.1:80", 30000,
+         RedirectPolicy::Follow, ""},
+        {"https_proxy", "https://h.test/", {.Proxy = "10.0.0.1:80"}, HttpMethod::Get, "10.0.0.1:80", 30000,
+         RedirectPolicy::Follow, ""},
+        {"timeout_seconds", "http://h.test/", {.TimeoutSeconds = 5}, HttpMethod::Get, "", 5000,
+         RedirectPolicy::Follow, ""},
+        {"zero_timeout", "http://h.test/", {.TimeoutSeconds = 0}, HttpMethod::Get, "", 30000, RedirectPolicy::Follow,
+         ""},
+        {"negative_timeout", "http://h.test/", {.TimeoutSeconds = -3}, HttpMethod::Get, "", 30000,
+         RedirectPolicy::Follow, ""},
+        {"huge_timeout_held_at_the_limit", "http://h.test/", {.TimeoutSeconds = 2147483647}, HttpMethod::Get, "",
+         2147483647, RedirectPolicy::Follow, ""},
+        {"post", "http://h.test/p", {.Method = 1, .PostData = "q=中"_cp}, HttpMethod::Post, "", 30000,
+         RedirectPolicy::Follow, "q=\xD6\xD0"},
+        {"head", "http://h.test/x", {.Method = 2}, HttpMethod::Head, "", 30000, RedirectPolicy::Follow, ""},
+        {"put", "http://h.test/x", {.Method = 3, .PostData = "d"}, HttpMethod::Put, "", 30000,
+         RedirectPolicy::Follow, "d"},
+        {"unknown_method", "http://h.test/x", {.Method = 9}, HttpMethod::Get, "", 30000, RedirectPolicy::Follow, ""},
+        {"no_redirect", "http://h.test/x", {.NoRedirect = true}, HttpMethod::Get, "", 30000, RedirectPolicy::None,
+         ""},
+        // The routine escapes nothing: the URL goes on as the caller wrote it.
+        {"url_as_written", "http://h.test/s?wd=C语言#top"_cp, {}, HttpMethod::Get, "", 30000,
+         RedirectPolicy::Follow, ""},
     };
     for (const auto& c : cases) {
-        FaultyLayer layer("SendRequest");
+        ScriptedExchange exchange;
+        CancelToken cancel;
         WebAccessArgs args = c.args;
-        (void)WebAccess(c.url, args, layer);
-        EXPECT_EQ(layer.proxy, c.proxy) << c.name;
-        EXPECT_EQ(layer.timeoutMs, c.timeoutMs) << c.name;
-        EXPECT_EQ(layer.method, c.method) << c.name;
-        EXPECT_EQ(layer.objectPath, c.objectPath) << c.name;
+        args.Cancel = &cancel;
+        (void)WebAccess(c.url, args, exchange);
+        ASSERT_EQ(exchange.requests.size(), 1u) << c.name;
+        const HttpRequest& request = exchange.requests[0];
+        EXPECT_EQ(request.url, c.url) << c.name;
+        EXPECT_EQ(request.method, c.method) << c.name;
+        EXPECT_EQ(request.proxy, c.proxy) << c.name;
+        EXPECT_EQ(request.timeout.count(), c.timeoutMs) << c.name;
+        EXPECT_EQ(request.deadline.count(), 0) << c.name;
+        EXPECT_EQ(request.redirects, c.redirects) << c.name;
+        EXPECT_EQ(request.body, Bytes(c.body)) << c.name;
+        EXPECT_EQ(request.headerLines, DefaultLines()) << c.name;
+        EXPECT_EQ(request.maxBody, kMaxResponseBody) << c.name;
+        EXPECT_EQ(exchange.cancels[0], &cancel) << c.name;
     }
 }
 
 TEST(FaultInjectionTest, CredentialsOnlyWhenBothHalvesAreGiven) {
     const struct {
         WebAccessArgs args;
-        std::vector<std::string> expected;
+        Text user, password, proxyUser, proxyPassword;
     } cases[] = {
-        {{.UserName = "u"}, {}},
-        {{.UserName = "u", .Password = "p"}, {"SetCredentials:Server"}},
-        {{.ProxyUser = "pu"}, {}},
-        {{.UserName = "u", .Password = "p", .ProxyUser = "pu", .ProxyPassword = "pp"},
-         {"SetCredentials:Server", "SetCredentials:Proxy"}},
+        {{.UserName = "u"}, "", "", "", ""},
+        {{.Password = "p"}, "", "", "", ""},
+        {{.UserName = "u", .Password = "p"}, "u", "p", "", ""},
+        {{.ProxyUser = "pu"}, "", "", "", ""},
+        {{.UserName = "u", .Password = "p", .ProxyUser = "pu", .ProxyPassword = "pp"}, "u", "p", "pu", "pp"},
     };
     for (const auto& c : cases) {
-        FaultyLayer layer("SendRequest");
+        ScriptedExchange exchange;
         WebAccessArgs args = c.args;
-        (void)WebAccess("http://h.test/", args, layer);
-        std::vector<std::string> credentials;
-        for (const std::string& call : layer.calls) {
-            if (call.rfind("SetCredentials", 0) == 0) credentials.push_back(call);
-        }
-        EXPECT_EQ(credentials, c.expected);
+        (void)WebAccess("http://h.test/", args, exchange);
+        ASSERT_EQ(exchange.requests.size(), 1u);
+        const HttpRequest& request = exchange.requests[0];
+        EXPECT_EQ(request.user, c.user);
+        EXPECT_EQ(request.password, c.password);
+        EXPECT_EQ(request.proxyUser, c.proxyUser);
+        EXPECT_EQ(request.proxyPassword, c.proxyPassword);
     }
 }
 
-TEST(FaultInjectionTest, SendCookiesSwitchesTheCookieOption) {
-    LoopbackServer server([](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", ""))}; });
-    FaultyLayer plain("");
-    WebAccessArgs none;
-    (void)WebAccess(server.Url("/"), none, plain);
-    EXPECT_NE(std::find(plain.calls.begin(), plain.calls.end(), "Disable:Cookies"), plain.calls.end());
-    FaultyLayer withCookies("Enable:Revocation");
-    WebAccessArgs supplied{.SendCookies = Text("a=1")};
-    EXPECT_EQ(WebAccess(server.Url("/"), supplied, withCookies), "");
-    EXPECT_EQ(supplied.ErrorText, "708 禁止自动设置Cookies失败!"_cp);
+// Supplied cookies switch the exchange's cookie engine on (a redirect's
+// cookies then go with the next request) and go out in a Cookie line.
+TEST(FaultInjectionTest, SendCookiesSwitchesTheCookieEngine) {
+    const struct {
+        std::optional<Text> sendCookies;
+        Text extra;
+        bool engine;
+        std::string cookieLine;
+    } cases[] = {
+        {std::nullopt, "", false, ""},
+        {Text(""), "", true, ""},
+        {Text("a=1"), "", true, "Cookie: a=1\r\n"},
+        {Text("a=1"), "Cookie: b=2", true, ""},  // the caller's line wins, and comes first
+    };
+    for (const auto& c : cases) {
+        ScriptedExchange exchange;
+        WebAccessArgs args{.SendCookies = c.sendCookies, .ExtraHeaders = c.extra};
+        (void)WebAccess("http://h.test/", args, exchange);
+        ASSERT_EQ(exchange.requests.size(), 1u);
+        EXPECT_EQ(exchange.requests[0].cookieEngine, c.engine);
+        const std::string expected =
+            (c.extra.empty() ? "" : c.extra + "\r\n") + DefaultLines() + c.cookieLine;
+        EXPECT_EQ(exchange.requests[0].headerLines, expected);
+    }
+}
+
+// The texts of steps libcurl cannot fail on its own stay for callers that
+// show a number.
+TEST(FaultInjectionTest, EveryNumberedTextIsKept) {
+    const struct {
+        int number;
+        const char* text;
+    } texts[] = {
+        {700, "700 当前系统不支持WinHttp服务!"}, {701, "701 解析URL地址失败!"},
+        {702, "702 创建WinHttp会话失败!"},       {703, "703 创建WinHttp连接失败!"},
+        {704, "704 创建WinHttp请求失败!"},       {705, "705 设置超时时间失败!"},
+        {707, "707 设置代理凭证失败!"},          {708, "708 禁止自动设置Cookies失败!"},
+        {709, "709 重定向设置失败!"},            {710, "710 设置协议头失败!"},
+        {711, "711 发送请求失败!"},              {712, "712 服务器未响应!"},
+        {713, "713 读取数据失败!"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(WebAccessErrorText(t.number), Utf8ToCp936(t.text)) << t.number;
 }
 
 }  // namespace

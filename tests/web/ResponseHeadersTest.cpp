@@ -85,6 +85,30 @@ TEST(ResponseHeadersTest, SuppliedSendCookiesReceivesTheMerge) {
     EXPECT_EQ(args.NewCookies, "b=3;c=4");
 }
 
+// What the share checks read of a header block without the routine's arguments.
+TEST(ResponseHeadersTest, PartsOfABlock) {
+    const struct {
+        Text block;
+        Text status;
+        std::optional<Text> location;
+        Text charset;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n", "200 OK", std::nullopt, "utf-8"},
+        {"HTTP/1.1 200 OK\r\ncontent-type: text/html;Charset=\"GBK\"; x=1\r\n\r\n", "200 OK", std::nullopt,
+         "GBK"},
+        {"HTTP/1.1 200\r\nContent-Type: text/html\r\nContent-Type: a; charset=big5\r\n\r\n", "200",
+         std::nullopt, ""},  // the first Content-Type line speaks
+        {"HTTP/1.1 302 Found\r\nLocation: /a\r\nlocation: /b\r\n\r\n", "302 Found", Text("/b"), ""},
+        {"HTTP/1.1 301 Moved\r\nLocation: \r\n\r\n", "301 Moved", Text(""), ""},
+        {"", "", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusTextOf(c.block), c.status) << c.block;
+        EXPECT_EQ(RedirectTargetOf(c.block), c.location) << c.block;
+        EXPECT_EQ(ContentTypeCharset(c.block), c.charset) << c.block;
+    }
+}
+
 TEST(QuotedTextBetweenTest, Markers) {
     EXPECT_EQ(QuotedTextBetween("<a href=\"x.htm\">", "href=#引号"_cp, "#引号"_cp), "x.htm");
     EXPECT_EQ(QuotedTextBetween("ab=1;ab=2;", "ab=", ";", 5), "2");
