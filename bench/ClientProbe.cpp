@@ -97,7 +97,7 @@ int Responsiveness() {
     }
     testing::LoopbackServer server([&page](const testing::RecordedRequest&) {
         return testing::Script{testing::Step::Pause(3000),
-                               testing::Step::Send(testing::HttpResponse(200, "OK", page))};
+                               testing::Step::Send(testing::RawResponse(200, "OK", page))};
     });
     NoOpener opener;
     NoNotifier notifier;

@@ -60,7 +60,7 @@ std::string Page(std::size_t size) {
 
 // Serves the page to every request until killed; writes its port to `out`.
 [[noreturn]] void ServeInChild(int out, std::size_t size) {
-    const std::string response = testing::HttpResponse(200, "OK", Page(size));
+    const std::string response = testing::RawResponse(200, "OK", Page(size));
     testing::LoopbackServer server([&response](const testing::RecordedRequest&) {
         return testing::Script{testing::Step::Send(response)};
     });

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace trevolin;
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::Script;
@@ -31,7 +31,7 @@ const std::string& MegabytePage() {
 
 LoopbackServer& Server() {
     static LoopbackServer server([](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(200, "OK", MegabytePage()))};
+        return Script{Step::Send(RawResponse(200, "OK", MegabytePage()))};
     });
     return server;
 }

@@ -84,9 +84,9 @@ class Requester {
         request.proxy = ProxyFor(proxy_, url);
         request.timeout = std::chrono::seconds(timeoutSeconds_ > 0 ? timeoutSeconds_ : 30);
         request.redirects = RedirectPolicy::None;
-        HttpReply reply = exchange_.Send(request, cancel_);
+        HttpResponse reply = exchange_.Send(request, cancel_);
         return Answer{reply.status,
-                      ReplyStatusText(reply),
+                      ResponseStatusText(reply),
                       std::move(reply.detail),
                       RedirectTargetOf(reply.headerBlock).value_or(Text()),
                       std::move(reply.headerBlock),

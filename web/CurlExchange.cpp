@@ -175,8 +175,8 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    HttpReply Run() {
-        HttpReply reply;
+    HttpResponse Run() {
+        HttpResponse reply;
         const std::optional<Target> target = ParseTarget(request_.url);
         if (!target) {
             reply.error = HttpError::BadUrl;
@@ -195,7 +195,7 @@ public:
         }
         SetUp(target->url, proxy);
         const CURLcode result = Perform();
-        return ReplyOf(result);
+        return ResponseOf(result);
     }
 
 private:
@@ -344,8 +344,8 @@ private:
         return otherwise;
     }
 
-    HttpReply ReplyOf(CURLcode result) {
-        HttpReply reply;
+    HttpResponse ResponseOf(CURLcode result) {
+        HttpResponse reply;
         if (result != CURLE_OK) {
             // The buffer is libcurl's fuller account; the timeouts and the
             // cancel of our own loop leave it empty.
@@ -445,7 +445,7 @@ private:
 
 }  // namespace
 
-HttpReply CurlExchange::Send(const HttpRequest& request, CancelToken* cancel) {
+HttpResponse CurlExchange::Send(const HttpRequest& request, CancelToken* cancel) {
     InitCurlOnce();
     Transfer transfer(request, cancel);
     return transfer.Run();

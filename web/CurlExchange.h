@@ -9,7 +9,7 @@ namespace trevolin {
 // process's ConnectionPool, so one CurlExchange may serve every thread.
 class CurlExchange final : public HttpExchange {
 public:
-    [[nodiscard]] HttpReply Send(const HttpRequest& request, CancelToken* cancel) override;
+    [[nodiscard]] HttpResponse Send(const HttpRequest& request, CancelToken* cancel) override;
 };
 
 }  // namespace trevolin

@@ -66,7 +66,7 @@ enum class HttpError {
     TimedOut,        // the timeout's silence, or the deadline
 };
 
-struct HttpReply {
+struct HttpResponse {
     // The final response's status; 0 when its header block did not arrive whole.
     int status = 0;
     Text reason;  // "Not Found"; may be empty
@@ -89,7 +89,7 @@ public:
     virtual ~HttpExchange() = default;
     // Runs one exchange on the calling thread; `cancel` (may be null) lets
     // another thread end it at once, also during a name lookup.
-    [[nodiscard]] virtual HttpReply Send(const HttpRequest& request, CancelToken* cancel) = 0;
+    [[nodiscard]] virtual HttpResponse Send(const HttpRequest& request, CancelToken* cancel) = 0;
 };
 
 }  // namespace trevolin

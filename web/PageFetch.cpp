@@ -29,11 +29,11 @@ FetchedPage FetchPage(const Text& url, CancelToken* cancel, const ProxyChoice& p
     request.headerLines = RequestHeaderLines({}, {});
     request.proxy = ProxyFor(proxy, url);
     CurlExchange exchange;
-    HttpReply reply = exchange.Send(request, cancel);
+    HttpResponse reply = exchange.Send(request, cancel);
     FetchedPage page;
     if (reply.status < 200 || reply.status > 299) {
         // An error page is no page of the site, even with links in its body.
-        page.errorText = ReplyStatusText(reply);
+        page.errorText = ResponseStatusText(reply);
         page.errorDetail = FailureDetail(reply.detail, request.proxy);
         return page;
     }

@@ -111,14 +111,14 @@ Text RequestHeaderLines(const Text& extraHeaders, const Text& cookies) {
 //   no final response otherwise (NoResponse, or a
 //   cancel or timeout once connected)                 712
 //   a response cut short (ReadFailed, TooLarge, ...)  713, then the status
-int WebAccessFailureNumber(const HttpReply& reply) {
+int WebAccessFailureNumber(const HttpResponse& reply) {
     if (reply.error == HttpError::BadUrl) return 701;
     if (reply.error == HttpError::Setup) return 704;
     if (reply.status > 0) return 0;
     return !reply.connected || reply.error == HttpError::CouldNotConnect ? 711 : 712;
 }
 
-Text ReplyStatusText(const HttpReply& reply) {
+Text ResponseStatusText(const HttpResponse& reply) {
     const int number = WebAccessFailureNumber(reply);
     return number != 0 ? ErrorTextFor(number) : StatusTextOf(reply.headerBlock);
 }
@@ -136,7 +136,7 @@ Text WebAccess(const Text& url, WebAccessArgs& args) {
 Text WebAccess(const Text& url, WebAccessArgs& args, HttpExchange& exchange) {
     args.StatusCode = 0;
     args.Truncated = false;
-    HttpReply reply = exchange.Send(RequestOf(url, args), args.Cancel);
+    HttpResponse reply = exchange.Send(RequestOf(url, args), args.Cancel);
     args.ErrorDetail = std::move(reply.detail);
     if (const int number = WebAccessFailureNumber(reply); number != 0) {
         args.ErrorText = ErrorTextFor(number);

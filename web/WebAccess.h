@@ -59,10 +59,10 @@ Text WebAccess(const Text& url, WebAccessArgs& args, HttpExchange& exchange);
 
 // The number of the routine's error text for a reply without a final
 // response (701, 704, 711 or 712); 0 when the response came.
-[[nodiscard]] int WebAccessFailureNumber(const HttpReply& reply);
+[[nodiscard]] int WebAccessFailureNumber(const HttpResponse& reply);
 // What the routine puts in ErrorText for a reply: the status as its line
 // gives it ("404 Not Found"), or the numbered error text.
-[[nodiscard]] Text ReplyStatusText(const HttpReply& reply);
+[[nodiscard]] Text ResponseStatusText(const HttpResponse& reply);
 
 // The routine's request header lines: `extraHeaders` (CR LF separated, no
 // trailing CR LF), then each default line they lack, then a Cookie line with

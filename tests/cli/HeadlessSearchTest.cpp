@@ -195,8 +195,8 @@ bool SaysOnOneLine(const QString& err, const QString& reason) {
 void HeadlessSearchTest::failedLoadSaysWhatTheWindowSays_data() {
     QTest::addColumn<QByteArray>("response");  // empty: the connection is reset
     QTest::newRow("error status") << QByteArray(
-        HttpResponse(503, "Service Unavailable", "busy").c_str());
-    QTest::newRow("not found") << QByteArray(HttpResponse(404, "Not Found", "").c_str());
+        RawResponse(503, "Service Unavailable", "busy").c_str());
+    QTest::newRow("not found") << QByteArray(RawResponse(404, "Not Found", "").c_str());
     QTest::newRow("connection reset") << QByteArray();
     QTest::newRow("cut off mid-page") << QByteArray(
         "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<tr><td>only the start");
@@ -234,7 +234,7 @@ void HeadlessSearchTest::utf8TitlesPrintExactly() {
     QFETCH(QString, format);
     const QStringList titles{Q("한국어 😀 标题"), Q("镕堃"), Q("Ñandú")};
     LoopbackServer server([page = Utf8ResultPage(titles)](const RecordedRequest&) {
-        return Answer(HttpResponse(200, "OK", page));
+        return Answer(RawResponse(200, "OK", page));
     });
     QVERIFY(server.ok());
     const QString root = QString::fromStdString(server.Url("/"));
@@ -263,7 +263,7 @@ void HeadlessSearchTest::shareOfAFailedPagePrintsNoLink_data() {
     QTest::addColumn<QByteArray>("response");
     QTest::addColumn<QString>("reason");
     QTest::newRow("error status with a link")
-        << QByteArray::fromStdString(HttpResponse(404, "Not Found", kDetailPage))
+        << QByteArray::fromStdString(RawResponse(404, "Not Found", kDetailPage))
         << Q("404 Not Found");
     QTest::newRow("cut short after its link")
         << QByteArray::fromStdString("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
@@ -306,7 +306,7 @@ void HeadlessSearchTest::failureLineSaysWhy() {
         if (site == QLatin1String("cut")) {
             return {Step::Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nshort"), Step::Close()};
         }
-        return {Step::Send(HttpResponse(302, "Found", "", "Location: /again\r\n"))};
+        return {Step::Send(RawResponse(302, "Found", "", "Location: /again\r\n"))};
     });
     std::uint16_t closedPort = 0;
     {

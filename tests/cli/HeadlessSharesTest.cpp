@@ -49,24 +49,24 @@ Script CloudAnswer(const RecordedRequest& request) {
     const std::string& target = request.target;
     const auto page = [](const std::string& body) {
         return Script{Step::Send(
-            HttpResponse(200, "OK", body, "Content-Type: text/html; charset=utf-8\r\n"))};
+            RawResponse(200, "OK", body, "Content-Type: text/html; charset=utf-8\r\n"))};
     };
     const auto redirect = [](const std::string& location) {
-        return Script{Step::Send(HttpResponse(302, "Found", "", "Location: " + location + "\r\n"))};
+        return Script{Step::Send(RawResponse(302, "Found", "", "Location: " + location + "\r\n"))};
     };
     if (target.starts_with("/s/1Alive")) return page("<title>百度网盘</title>");
     if (target.starts_with("/s/1Gone")) return redirect("https://pan.baidu.com/error/404.html");
     if (target.starts_with("/s/1Locked")) return redirect("/share/init?surl=Locked");
     if (target.starts_with("/1/clouddrive/share/sharepage/token")) {
         return request.body.find("\"q1\"") != std::string::npos
-                   ? Script{Step::Send(HttpResponse(200, "OK", R"({"status":200,"code":0})"))}
-                   : Script{Step::Send(HttpResponse(
+                   ? Script{Step::Send(RawResponse(200, "OK", R"({"status":200,"code":0})"))}
+                   : Script{Step::Send(RawResponse(
                          404, "Not Found",
                          R"({"status":404,"code":41012,"message":"好友已取消了分享"})"))};
     }
     if (target.starts_with("/s/VN1")) return page("<p>你来晚了，分享的文件已经被删除</p>");
     if (target.starts_with("/page")) return page("<p>files</p>");
-    return Script{Step::Send(HttpResponse(404, "Not Found", ""))};
+    return Script{Step::Send(RawResponse(404, "Not Found", ""))};
 }
 
 // A temporary XDG_CONFIG_HOME whose clouds.json holds `text`.
@@ -154,11 +154,11 @@ const QList<ResolvedRow> kRows = {
 Script ResolvingSiteAnswer(const RecordedRequest& request) {
     for (int i = 0; i < kRows.size(); ++i) {
         if (request.target != "/file/" + std::to_string(i + 1) + ".html") continue;
-        if (kRows[i].link.empty()) return Script{Step::Send(HttpResponse(500, "Oops", ""))};
+        if (kRows[i].link.empty()) return Script{Step::Send(RawResponse(500, "Oops", ""))};
         return Script{
-            Step::Send(HttpResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
+            Step::Send(RawResponse(200, "OK", DetailPage(kRows[i].link, kRows[i].more)))};
     }
-    return Script{Step::Send(HttpResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
+    return Script{Step::Send(RawResponse(200, "OK", ResultPage(static_cast<int>(kRows.size()))))};
 }
 
 }  // namespace
@@ -234,11 +234,11 @@ void HeadlessSharesTest::resolvingLoadsFewAtOnce() {
     });
     LoopbackServer site([&siteLoads](const RecordedRequest& request) {
         if (!request.target.starts_with("/file/")) {
-            return Script{Step::Send(HttpResponse(200, "OK", ResultPage(10)))};
+            return Script{Step::Send(RawResponse(200, "OK", ResultPage(10)))};
         }
         siteLoads.Hold();
         return Script{
-            Step::Send(HttpResponse(200, "OK", DetailPage("https://pan.xunlei.com/s/VN1", "")))};
+            Step::Send(RawResponse(200, "OK", DetailPage("https://pan.xunlei.com/s/VN1", "")))};
     });
     const ConfigHome home(RulesTowards(cloud));
     const ClientRun run =
@@ -325,7 +325,7 @@ void HeadlessSharesTest::checkPrintsInInputOrder() {
 // cloud takes it; in JSON with the code and the cloud. Nothing is checked.
 void HeadlessSharesTest::shareOpensWithTheCode() {
     LoopbackServer site([](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(
+        return Script{Step::Send(RawResponse(
             200, "OK", DetailPage("https://pan.baidu.com/s/1Alive", "<p>提取码：\nk7Xp</p>")))};
     });
     const QString detail = QString::fromStdString(site.Url("/file/1.html"));

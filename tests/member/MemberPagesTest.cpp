@@ -15,7 +15,7 @@ namespace {
 // The built-in cloud rules only: no user's rules file from this machine.
 const bool kNoUserRules = setenv("XDG_CONFIG_HOME", "/nonexistent/trevolin-tests", 1) == 0;
 
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::ReadFixture;
 using testing::RecordedRequest;
@@ -91,10 +91,10 @@ TEST(LinkSafetyTest, OnlyWebAddressesReachTheDesktop) {
 
 TEST(MemberPagesTest, LoadsThroughTheSite) {
     LoopbackServer server([](const RecordedRequest& request) {
-        if (request.target == "/gone.html") return Script{Step::Send(HttpResponse(404, "Not Found", ""))};
+        if (request.target == "/gone.html") return Script{Step::Send(RawResponse(404, "Not Found", ""))};
         const std::string body = request.target == "/file/1.html" ? ReadFixture("detail_ok.html")
                                                                   : ReadFixture("member_page.html");
-        return Script{Step::Send(HttpResponse(200, "OK", body))};
+        return Script{Step::Send(RawResponse(200, "OK", body))};
     });
     const Text root = server.Url("/");
     const DetailPage detail = LoadDetailPage(root + "file/1.html", nullptr);
@@ -144,7 +144,7 @@ TEST(MemberPagesTest, DetailPageGivesCodeCloudAndTheLinkAsItOpens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         LoopbackServer server([&c](const RecordedRequest&) {
-            return Script{Step::Send(HttpResponse(200, "OK", c.page))};
+            return Script{Step::Send(RawResponse(200, "OK", c.page))};
         });
         const DetailPage detail = LoadDetailPage(server.Url("/file/1.html"), nullptr);
         EXPECT_TRUE(detail.ok);
@@ -187,19 +187,19 @@ TEST(MemberPagesTest, LoadsKeepEveryCharacterAndSayWhyTheyFailed) {
     const MemberShare gbkOnly{u"镕堃", u"https://pan.example.com/s/镕"};
     const LoadCase cases[] = {
         {"whole",
-         {Step::Send(HttpResponse(200, "OK", kBothPages))},
+         {Step::Send(RawResponse(200, "OK", kBothPages))},
          true,
          "",
          "https://pan.example.com/s/1AbC",
          {korean, gbkOnly}},
         {"not found",
-         {Step::Send(HttpResponse(404, "Not Found", kBothPages))},
+         {Step::Send(RawResponse(404, "Not Found", kBothPages))},
          false,
          "404 Not Found",
          "",
          {}},
         {"server error",
-         {Step::Send(HttpResponse(500, "Internal Server Error", kBothPages))},
+         {Step::Send(RawResponse(500, "Internal Server Error", kBothPages))},
          false,
          "500 Internal Server Error",
          "",

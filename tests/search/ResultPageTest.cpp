@@ -11,7 +11,7 @@
 namespace trevolin {
 namespace {
 
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::ReadFixture;
 using testing::RecordedRequest;
@@ -114,7 +114,7 @@ TEST(ResultPageTest, LoadedRowsKeepEveryCharacter) {
     for (const LoadedRowsCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server([&c](const RecordedRequest&) {
-            return Script{Step::Send(HttpResponse(200, "OK", c.body))};
+            return Script{Step::Send(RawResponse(200, "OK", c.body))};
         });
         const ResultPage page = LoadResultPage(server.Url("/search.asp?wd=x"), nullptr);
         EXPECT_TRUE(page.ok);
@@ -141,8 +141,8 @@ TEST(ResultPageTest, LabelTexts) {
 TEST(ResultPageTest, LoadFromTheSite) {
     const std::string fixture = ReadFixture("result_page.html");
     LoopbackServer server([&fixture](const RecordedRequest& request) {
-        if (request.target == "/missing") return Script{Step::Send(HttpResponse(404, "Not Found", fixture))};
-        return Script{Step::Send(HttpResponse(200, "OK", fixture))};
+        if (request.target == "/missing") return Script{Step::Send(RawResponse(404, "Not Found", fixture))};
+        return Script{Step::Send(RawResponse(200, "OK", fixture))};
     });
     const ResultPage page = LoadResultPage(server.Url("/search.asp?wd=x"), nullptr);
     EXPECT_TRUE(page.ok);

@@ -30,7 +30,7 @@ LoopbackServer* NewServer() {
     return new LoopbackServer([](const RecordedRequest& request) {
         Script script;
         if (request.target.rfind("/slow", 0) == 0) script.push_back(Step::Pause(3000));
-        script.push_back(Step::Send(HttpResponse(200, "OK", request.target)));
+        script.push_back(Step::Send(RawResponse(200, "OK", request.target)));
         return script;
     });
 }

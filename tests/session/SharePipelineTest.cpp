@@ -27,16 +27,16 @@ class Site {
     Site()
         : server_([this](const RecordedRequest& request) {
               if (request.target == "/file/bad.html") {
-                  return Script{Step::Send(HttpResponse(500, "Oops", ""))};
+                  return Script{Step::Send(RawResponse(500, "Oops", ""))};
               }
               if (request.target.rfind("/file/", 0) == 0) {
                   const std::string n = request.target.substr(6, request.target.find('.') - 6);
                   return Script{Step::Send(
-                      HttpResponse(200, "OK",
+                      RawResponse(200, "OK",
                                    "<div align=\"center\">\r\n\t\t\t\t\t\t<a href=\"" +
                                        ShareLink(n) + "\" target=\"_blank\">x</a>\r\n</div>"))};
               }
-              return Script{Step::Send(HttpResponse(200, "OK", "<p>files</p>"))};
+              return Script{Step::Send(RawResponse(200, "OK", "<p>files</p>"))};
           }) {}
     [[nodiscard]] Text DetailUrl(const std::string& n) const {
         return server_.Url("/file/" + n + ".html");

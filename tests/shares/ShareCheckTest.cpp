@@ -17,7 +17,7 @@
 namespace trevolin {
 namespace {
 
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::Script;
@@ -74,7 +74,7 @@ class ScriptedCloud {
         : answers_(std::move(answers)), server_([this](const RecordedRequest&) {
               const std::size_t i = next_++;
               return i < answers_.size() ? answers_[i]
-                                         : Script{Step::Send(HttpResponse(500, "Oops", ""))};
+                                         : Script{Step::Send(RawResponse(500, "Oops", ""))};
           }) {}
     LoopbackServer& server() { return server_; }
 
@@ -87,13 +87,13 @@ class ScriptedCloud {
 Script Send(std::string response) { return Script{Step::Send(std::move(response))}; }
 Script Json(int status, const std::string& reason, const std::string& body) {
     return Send(
-        HttpResponse(status, reason, body, "Content-Type: application/json;charset=UTF-8\r\n"));
+        RawResponse(status, reason, body, "Content-Type: application/json;charset=UTF-8\r\n"));
 }
 Script Redirect(const std::string& location) {
-    return Send(HttpResponse(302, "Found", "", "Location: " + location + "\r\n"));
+    return Send(RawResponse(302, "Found", "", "Location: " + location + "\r\n"));
 }
 Script Page(const std::string& body, const std::string& headers = "") {
-    return Send(HttpResponse(200, "OK", body, headers));
+    return Send(RawResponse(200, "OK", body, headers));
 }
 
 const Text kBaidu = "https://pan.baidu.com/s/1AbCdEf";
@@ -184,8 +184,8 @@ TEST(ShareCheckTest, BaiduAnswers) {
          {Redirect("/s/1AbCdEf?x=1"), Page("ok")},
          Verdict::Alive,
          2},
-        {"not found", kBaidu, "", {Send(HttpResponse(404, "Not Found", ""))}, Verdict::Dead, 1},
-        {"server error", kBaidu, "", {Send(HttpResponse(503, "Busy", ""))}, Verdict::Unknown, 1},
+        {"not found", kBaidu, "", {Send(RawResponse(404, "Not Found", ""))}, Verdict::Dead, 1},
+        {"server error", kBaidu, "", {Send(RawResponse(503, "Busy", ""))}, Verdict::Unknown, 1},
     });
 }
 
@@ -236,13 +236,13 @@ TEST(ShareCheckTest, QuarkAnswers) {
         {"not the API",
          kQuark,
          "",
-         {Send(HttpResponse(404, "Not Found", "<html>nginx</html>"))},
+         {Send(RawResponse(404, "Not Found", "<html>nginx</html>"))},
          Verdict::Unknown,
          1},
         {"rate limited",
          kQuark,
          "",
-         {Send(HttpResponse(429, "Too Many Requests", ""))},
+         {Send(RawResponse(429, "Too Many Requests", ""))},
          Verdict::Unknown,
          1},
     });
@@ -355,8 +355,8 @@ TEST(ShareCheckTest, MarkerAnswers) {
          {Page("<p>分享文件：a.mkv</p>")},
          Verdict::Reachable,
          1},
-        {"not found", kXunlei, "", {Send(HttpResponse(404, "Not Found", ""))}, Verdict::Dead, 1},
-        {"gone", kXunlei, "", {Send(HttpResponse(410, "Gone", ""))}, Verdict::Dead, 1},
+        {"not found", kXunlei, "", {Send(RawResponse(404, "Not Found", ""))}, Verdict::Dead, 1},
+        {"gone", kXunlei, "", {Send(RawResponse(410, "Gone", ""))}, Verdict::Dead, 1},
         {"to an error page", kXunlei, "", {Redirect("/error?code=404")}, Verdict::Dead, 1},
         {"moved, away from the real host too",
          kXunlei,
@@ -371,7 +371,7 @@ TEST(ShareCheckTest, MarkerAnswers) {
           Redirect("/f"), Redirect("/g")},
          Verdict::Unknown,
          6},
-        {"forbidden", kXunlei, "", {Send(HttpResponse(403, "Forbidden", ""))}, Verdict::Unknown, 1},
+        {"forbidden", kXunlei, "", {Send(RawResponse(403, "Forbidden", ""))}, Verdict::Unknown, 1},
         {"reset", kXunlei, "", {Script{Step::Reset()}}, Verdict::Unknown, 1},
         {"cut short",
          kXunlei,
@@ -401,7 +401,7 @@ TEST(ShareCheckTest, MarkerCloudTakingTheCodeInTheLink) {
                                      ? "<h1>提取码错误</h1>"
                                      : "<h1>请输入提取码</h1>";
         return Script{Step::Send(
-            HttpResponse(200, "OK", page, "Content-Type: text/html; charset=utf-8\r\n"))};
+            RawResponse(200, "OK", page, "Content-Type: text/html; charset=utf-8\r\n"))};
     });
     const std::string rule = R"("hosts": ["127.0.0.1"], "paths": ["/s/"], "codeParameter": "pwd",
         "aliveMarkers": ["分享页"], "needsCodeMarkers": ["请输入提取码", "提取码错误"])";
@@ -519,7 +519,7 @@ TEST(ShareCheckTest, HostsTheChecksTalkTo) {
 }
 
 TEST(ShareCheckTest, RateLimitRestsTheCloudForTwoMinutes) {
-    ScriptedCloud cloud({Send(HttpResponse(429, "Too Many Requests", "")),
+    ScriptedCloud cloud({Send(RawResponse(429, "Too Many Requests", "")),
                          Json(200, "OK", R"({"code":0})"), Page("<p>fine</p>")});
     const CloudRules rules = RulesFor(cloud.server());
     FakeClock clock;
@@ -549,7 +549,7 @@ TEST(ShareCheckTest, RuleRateLimitAnswerRestsTheCloudToo) {
 
 TEST(ShareCheckTest, AtMostFiveChecksASecondPerCloud) {
     LoopbackServer server(
-        [](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", "ok"))}; });
+        [](const RecordedRequest&) { return Script{Step::Send(RawResponse(200, "OK", "ok"))}; });
     const CloudRules rules = RulesFor(server);
     FakeClock clock;
     ShareChecker checker({&rules, &clock, 8});
@@ -564,7 +564,7 @@ TEST(ShareCheckTest, AtMostFiveChecksASecondPerCloud) {
 
 TEST(ShareCheckTest, WaitingForATurnEndsOnCancel) {
     LoopbackServer server(
-        [](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", "ok"))}; });
+        [](const RecordedRequest&) { return Script{Step::Send(RawResponse(200, "OK", "ok"))}; });
     const CloudRules rules = RulesFor(server);
     ShareChecker checker({&rules, nullptr, 8});
     for (int i = 0; i < CheckPace::kChecksPerSecond; ++i)

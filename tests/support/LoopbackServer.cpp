@@ -62,7 +62,7 @@ std::vector<std::string> RecordedRequest::HeaderLines() const {
     return lines;
 }
 
-std::string HttpResponse(int status, const std::string& reason, const std::string& body,
+std::string RawResponse(int status, const std::string& reason, const std::string& body,
                          const std::string& extraHeaders) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
            "\r\nContent-Length: " + std::to_string(body.size()) +

@@ -57,7 +57,7 @@ using Script = std::vector<Step>;
 using Handler = std::function<Script(const RecordedRequest&)>;
 
 // A complete response with Content-Length; `extraHeaders` lines end in CR LF.
-std::string HttpResponse(int status, const std::string& reason, const std::string& body,
+std::string RawResponse(int status, const std::string& reason, const std::string& body,
                          const std::string& extraHeaders = "");
 // The same without "Connection: close", so the client may keep the connection.
 std::string KeepAliveResponse(int status, const std::string& reason, const std::string& body,

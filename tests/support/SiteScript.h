@@ -9,7 +9,7 @@
 namespace trevolin::testing {
 
 inline Script SiteScript(const site::SitePage& page) {
-    return {Step::Send(HttpResponse(page.status, page.status == 200 ? "OK" : "Not Found", page.body,
+    return {Step::Send(RawResponse(page.status, page.status == 200 ? "OK" : "Not Found", page.body,
                                     "Content-Type: text/html; charset=gbk\r\n"))};
 }
 

@@ -47,7 +47,7 @@ struct KindCase {
 
 TEST(CurlExchangeTest, EachMisbehaviourGivesItsKind) {
     const KindCase cases[] = {
-        {"whole", [] { return Script{Step::Send(testing::HttpResponse(200, "OK", "page"))}; }, HttpError::None, 200,
+        {"whole", [] { return Script{Step::Send(testing::RawResponse(200, "OK", "page"))}; }, HttpError::None, 200,
          false, "page"},
         {"reset_before_anything", [] { return Script{Step::Reset()}; }, HttpError::NoResponse, 0, false, ""},
         {"garbage", [] { return Script{Step::Send("garbage\r\n\r\nbody")}; }, HttpError::NoResponse, 0, false, ""},
@@ -70,7 +70,7 @@ TEST(CurlExchangeTest, EachMisbehaviourGivesItsKind) {
     for (const KindCase& c : cases) {
         LoopbackServer server([&c](const RecordedRequest&) { return c.script(); });
         const auto started = Clock::now();
-        const HttpReply reply = CurlExchange().Send(Get(server.Url("/"), std::chrono::seconds(1)), nullptr);
+        const HttpResponse reply = CurlExchange().Send(Get(server.Url("/"), std::chrono::seconds(1)), nullptr);
         EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500)) << c.name;
         EXPECT_EQ(reply.error, c.error) << c.name;
         EXPECT_EQ(reply.status, c.status) << c.name;
@@ -83,7 +83,7 @@ TEST(CurlExchangeTest, EachMisbehaviourGivesItsKind) {
 }
 
 TEST(CurlExchangeTest, WithoutAServerOrAUsableUrl) {
-    const HttpReply refused =
+    const HttpResponse refused =
         CurlExchange().Send(Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"), nullptr);
     EXPECT_EQ(refused.error, HttpError::CouldNotConnect);
     EXPECT_FALSE(refused.connected);
@@ -97,7 +97,7 @@ TEST(CurlExchangeTest, FinalResponseWithItsReasonAndHeaderBlock) {
     LoopbackServer server([](const RecordedRequest&) {
         return Script{Step::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nX-A: 1\r\n\r\ngone")};
     });
-    const HttpReply reply = CurlExchange().Send(Get(server.Url("/")), nullptr);
+    const HttpResponse reply = CurlExchange().Send(Get(server.Url("/")), nullptr);
     EXPECT_EQ(reply.error, HttpError::None);
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(reply.reason, "Not Found");
@@ -107,11 +107,11 @@ TEST(CurlExchangeTest, FinalResponseWithItsReasonAndHeaderBlock) {
 
 TEST(CurlExchangeTest, BodyPastTheCapIsCutThere) {
     LoopbackServer server([](const RecordedRequest&) {
-        return Script{Step::Send(testing::HttpResponse(200, "OK", std::string(5000, 'x')))};
+        return Script{Step::Send(testing::RawResponse(200, "OK", std::string(5000, 'x')))};
     });
     HttpRequest request = Get(server.Url("/"));
     request.maxBody = 1000;
-    const HttpReply reply = CurlExchange().Send(request, nullptr);
+    const HttpResponse reply = CurlExchange().Send(request, nullptr);
     EXPECT_EQ(reply.error, HttpError::TooLarge);
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.cutShort);
@@ -123,14 +123,14 @@ TEST(CurlExchangeTest, RedirectPolicy) {
         if (request.target == "/start") {
             return Script{Step::Send("HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 0\r\n\r\n")};
         }
-        return Script{Step::Send(testing::HttpResponse(200, "OK", "end"))};
+        return Script{Step::Send(testing::RawResponse(200, "OK", "end"))};
     });
     HttpRequest request = Get(server.Url("/start"));
-    const HttpReply followed = CurlExchange().Send(request, nullptr);
+    const HttpResponse followed = CurlExchange().Send(request, nullptr);
     EXPECT_EQ(followed.status, 200);
     EXPECT_EQ(followed.body, Bytes(std::string("end")));
     request.redirects = RedirectPolicy::None;
-    const HttpReply kept = CurlExchange().Send(request, nullptr);
+    const HttpResponse kept = CurlExchange().Send(request, nullptr);
     EXPECT_EQ(kept.status, 302);
     EXPECT_NE(kept.headerBlock.find("Location: /end\r\n"), std::string::npos);
 }
@@ -162,7 +162,7 @@ TEST(CurlExchangeTest, DeadlineEndsTheWholeExchange) {
         HttpRequest request = Get(server.Url("/"), std::chrono::seconds(5));
         request.deadline = std::chrono::milliseconds(1000);
         const auto started = Clock::now();
-        const HttpReply reply = CurlExchange().Send(request, nullptr);
+        const HttpResponse reply = CurlExchange().Send(request, nullptr);
         const auto took = Clock::now() - started;
         EXPECT_GE(took, std::chrono::milliseconds(900)) << c.name;
         EXPECT_LT(took, std::chrono::milliseconds(2000)) << c.name;
@@ -189,7 +189,7 @@ TEST(CurlExchangeTest, CancelGivesItsOwnKind) {
             cancel.Cancel();
         });
         const auto started = Clock::now();
-        const HttpReply reply = CurlExchange().Send(Get(server.Url("/"), std::chrono::seconds(10)), &cancel);
+        const HttpResponse reply = CurlExchange().Send(Get(server.Url("/"), std::chrono::seconds(10)), &cancel);
         EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(1500)) << c.name;
         canceller.join();
         EXPECT_EQ(reply.error, HttpError::Cancelled) << c.name;

@@ -15,9 +15,9 @@ namespace {
 
 class ScriptedExchange final : public HttpExchange {
 public:
-    explicit ScriptedExchange(HttpReply reply = {}) : reply_(std::move(reply)) {}
+    explicit ScriptedExchange(HttpResponse reply = {}) : reply_(std::move(reply)) {}
 
-    HttpReply Send(const HttpRequest& request, CancelToken* cancel) override {
+    HttpResponse Send(const HttpRequest& request, CancelToken* cancel) override {
         requests.push_back(request);
         cancels.push_back(cancel);
         return reply_;
@@ -27,19 +27,19 @@ public:
     std::vector<CancelToken*> cancels;
 
 private:
-    HttpReply reply_;
+    HttpResponse reply_;
 };
 
-HttpReply Failed(HttpError error, bool connected, Text detail = {}) {
-    HttpReply reply;
+HttpResponse Failed(HttpError error, bool connected, Text detail = {}) {
+    HttpResponse reply;
     reply.error = error;
     reply.connected = connected;
     reply.detail = std::move(detail);
     return reply;
 }
 
-HttpReply Answered(int status, const std::string& statusLine, std::string body, std::string moreHeaders = {}) {
-    HttpReply reply;
+HttpResponse Answered(int status, const std::string& statusLine, std::string body, std::string moreHeaders = {}) {
+    HttpResponse reply;
     reply.status = status;
     reply.connected = true;
     reply.headerBlock = statusLine + "\r\n" + moreHeaders + "\r\n";
@@ -47,7 +47,7 @@ HttpReply Answered(int status, const std::string& statusLine, std::string body, 
     return reply;
 }
 
-HttpReply CutShort(HttpReply reply, HttpError error, Text detail) {
+HttpResponse CutShort(HttpResponse reply, HttpError error, Text detail) {
     reply.cutShort = true;
     reply.error = error;
     reply.detail = std::move(detail);
@@ -56,7 +56,7 @@ HttpReply CutShort(HttpReply reply, HttpError error, Text detail) {
 
 struct ReplyCase {
     const char* name;
-    HttpReply reply;
+    HttpResponse reply;
     Text page;              // the routine's result
     const char* errorText;  // UTF-8
     int status;
@@ -105,14 +105,14 @@ TEST(FaultInjectionTest, EachReplyGivesTheRoutinesResultAndNumberedText) {
         // the caller's text stays, or 713 when the body was cut.
         {"status_without_headers",
          [] {
-             HttpReply reply = Answered(200, "", "page");
+             HttpResponse reply = Answered(200, "", "page");
              reply.headerBlock.clear();
              return reply;
          }(),
          "", "caller's", 0, false, "", ""},
         {"cut_short_without_headers",
          [] {
-             HttpReply reply = CutShort(Answered(200, "", "page"), HttpError::ReadFailed, "reset");
+             HttpResponse reply = CutShort(Answered(200, "", "page"), HttpError::ReadFailed, "reset");
              reply.headerBlock.clear();
              return reply;
          }(),

@@ -14,7 +14,7 @@
 namespace trevolin {
 namespace {
 
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::Script;
@@ -121,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "712 服务器未响应!"},
         HostileCase{"closed_before_anything", [] { return Script{Step::Reset()}; }, "", "712 服务器未响应!"},
         HostileCase{"invalid_gbk_passes_unchanged",
-                    [] { return Script{Step::Send(HttpResponse(200, "OK", "<meta charset=gbk>\x81\xff\xfe"))}; },
+                    [] { return Script{Step::Send(RawResponse(200, "OK", "<meta charset=gbk>\x81\xff\xfe"))}; },
                     "<meta charset=gbk>\x81\xff\xfe", "200 OK"},
         HostileCase{"unknown_charset_left_alone",
-                    [] { return Script{Step::Send(HttpResponse(200, "OK", "<meta charset=x-klingon>\xe4\xb8\xad"))}; },
+                    [] { return Script{Step::Send(RawResponse(200, "OK", "<meta charset=x-klingon>\xe4\xb8\xad"))}; },
                     "<meta charset=x-klingon>\xe4\xb8\xad", "200 OK"},
         HostileCase{"lying_utf8_declaration",
-                    [] { return Script{Step::Send(HttpResponse(200, "OK", "<meta charset=utf-8>\xd6\xd0"))}; },
+                    [] { return Script{Step::Send(RawResponse(200, "OK", "<meta charset=utf-8>\xd6\xd0"))}; },
                     "<meta charset=utf-8>??", "200 OK"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -190,7 +190,7 @@ TEST(HostileServerExtraTest, HangingNameLookupHoldsNeitherCancelNorTimeout) {
 }
 
 TEST(HostileServerExtraTest, RedirectToAnotherPortIsFollowed) {
-    LoopbackServer target([](const RecordedRequest&) { return Script{Step::Send(HttpResponse(200, "OK", "moved here"))}; });
+    LoopbackServer target([](const RecordedRequest&) { return Script{Step::Send(RawResponse(200, "OK", "moved here"))}; });
     const std::string location = target.Url("/there");
     LoopbackServer server([&location](const RecordedRequest&) {
         return Script{Step::Send("HTTP/1.1 301 Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n")};
@@ -205,7 +205,7 @@ TEST(HostileServerExtraTest, RedirectToAnotherPortIsFollowed) {
 TEST(HostileServerExtraTest, GzipBodyIsNotDecoded) {
     const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
     LoopbackServer server([&gzip](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(200, "OK", gzip, "Content-Encoding: gzip\r\n"))};
+        return Script{Step::Send(RawResponse(200, "OK", gzip, "Content-Encoding: gzip\r\n"))};
     });
     const Outcome outcome = Fetch(server.Url("/"));
     EXPECT_EQ(outcome.args.ResponseBody, Bytes(gzip));
@@ -216,7 +216,7 @@ TEST(HostileServerExtraTest, TwoThousandCookies) {
     std::string headers;
     for (int i = 0; i < 2000; ++i) headers += "Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i) + "; path=/\r\n";
     LoopbackServer server([&headers](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(200, "OK", "ok", headers))};
+        return Script{Step::Send(RawResponse(200, "OK", "ok", headers))};
     });
     WebAccessArgs args{.SendCookies = Text("c5=old")};
     const Outcome outcome = Fetch(server.Url("/"), std::move(args));

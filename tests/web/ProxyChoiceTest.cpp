@@ -144,7 +144,7 @@ TEST(ProxyEnvironmentTest, ReadsTheVariablesCurlReads) {
 TEST(ProxyArgumentTest, NoProxyInTheEnvironmentDoesNotBypassAGivenProxy) {
     trevolin::testing::LoopbackServer proxy([](const trevolin::testing::RecordedRequest&) {
         using namespace trevolin::testing;
-        return Script{Step::Send(HttpResponse(200, "OK", "via proxy"))};
+        return Script{Step::Send(RawResponse(200, "OK", "via proxy"))};
     });
     ASSERT_TRUE(proxy.ok());
     setenv("no_proxy", "*", 1);

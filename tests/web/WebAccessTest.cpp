@@ -11,7 +11,7 @@
 namespace trevolin {
 namespace {
 
-using testing::HttpResponse;
+using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::Script;
@@ -20,7 +20,7 @@ using testing::Step;
 Script Reply(const std::string& raw) { return {Step::Send(raw)}; }
 
 LoopbackServer OkServer(const std::string& body = "hello") {
-    return LoopbackServer([body](const RecordedRequest&) { return Reply(HttpResponse(200, "OK", body)); });
+    return LoopbackServer([body](const RecordedRequest&) { return Reply(RawResponse(200, "OK", body)); });
 }
 
 const std::vector<std::string> kDefaultLines = {
@@ -66,7 +66,7 @@ std::string DefaultBlock() {
 TEST(WebAccessTest, ExactRequestBytes) {
     LoopbackServer server([](const RecordedRequest& request) {
         if (request.method == "HEAD") return Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n");
-        return Reply(HttpResponse(200, "OK", "hello"));
+        return Reply(RawResponse(200, "OK", "hello"));
     });
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     const std::string defaults = DefaultBlock();
@@ -136,7 +136,7 @@ TEST(WebAccessTest, ChunkedTrailersStayOutOfTheHeaderBlock) {
 
 TEST(WebAccessTest, OutputsOfASuccessfulCall) {
     LoopbackServer server([](const RecordedRequest&) {
-        return Reply(HttpResponse(200, "OK", std::string("a\0b", 3), "X-One: 1\r\n"));
+        return Reply(RawResponse(200, "OK", std::string("a\0b", 3), "X-One: 1\r\n"));
     });
     WebAccessArgs args;
     const Text page = WebAccess(server.Url("/"), args);
@@ -236,7 +236,7 @@ TEST(WebAccessTest, ProxySeesTheAbsoluteFormWithItsCredentials) {
 
 TEST(WebAccessTest, ErrorStatusIsNoFailure) {
     LoopbackServer server([](const RecordedRequest&) {
-        return Reply(HttpResponse(404, "Not Found", "<h1>missing</h1>"));
+        return Reply(RawResponse(404, "Not Found", "<h1>missing</h1>"));
     });
     WebAccessArgs args;
     EXPECT_EQ(WebAccess(server.Url("/x"), args), "<h1>missing</h1>");
@@ -274,7 +274,7 @@ TEST(WebAccessTest, RedirectFollowedGivesTheFinalResponse) {
         if (request.target == "/start") {
             return Reply("HTTP/1.1 302 Found\r\nLocation: /end\r\nSet-Cookie: s=1\r\nContent-Length: 4\r\n\r\nskip");
         }
-        return Reply(HttpResponse(200, "OK", "end:" + request.Header("Cookie")));
+        return Reply(RawResponse(200, "OK", "end:" + request.Header("Cookie")));
     });
     WebAccessArgs args{.SendCookies = Text("")};
     EXPECT_EQ(WebAccess(server.Url("/start"), args), "end:s=1");
@@ -343,7 +343,7 @@ TEST(WebAccessTest, Utf8PageComesOutInCp936) {
 TEST(WebAccessTest, OversizedBodyIsCapped) {
     const std::size_t size = kMaxResponseBody + (1u << 20);
     LoopbackServer server([size](const RecordedRequest&) {
-        return Reply(HttpResponse(200, "OK", std::string(size, 'x')));
+        return Reply(RawResponse(200, "OK", std::string(size, 'x')));
     });
     WebAccessArgs args;
     const Text page = WebAccess(server.Url("/big"), args);
@@ -368,7 +368,7 @@ TEST(WebAccessTest, CancelEndsAHangingTransferAtOnce) {
 
 TEST(WebAccessTest, ManyCallsFromSeveralThreadsShareNothing) {
     LoopbackServer server([](const RecordedRequest& request) {
-        return Reply(HttpResponse(200, "OK", request.target));
+        return Reply(RawResponse(200, "OK", request.target));
     });
     std::vector<std::thread> threads;
     std::vector<int> right(4, 0);

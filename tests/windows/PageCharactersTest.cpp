@@ -57,7 +57,7 @@ void PageCharactersTest::utf8TitlesKeepEveryCharacter() {
     LoopbackServer site([](const RecordedRequest& request) {
         const bool member = request.target.rfind("/member/", 0) == 0;
         return Script{
-            Step::Send(HttpResponse(200, "OK", member ? MemberPage() : ResultPage(false)))};
+            Step::Send(RawResponse(200, "OK", member ? MemberPage() : ResultPage(false)))};
     });
     WindowUnderTest ui(site.Url("/"));
     SearchAndWait(ui, Q("x"), 3);
@@ -75,7 +75,7 @@ void PageCharactersTest::utf8TitlesKeepEveryCharacter() {
 
 void PageCharactersTest::gbkTitlesShowAsBefore() {
     LoopbackServer site([](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(200, "OK", ResultPage(true)))};
+        return Script{Step::Send(RawResponse(200, "OK", ResultPage(true)))};
     });
     WindowUnderTest ui(site.Url("/"));
     SearchAndWait(ui, Q("x"), 3);
@@ -98,7 +98,7 @@ void PageCharactersTest::zeroByteHidesNothing() {
         const std::string& body = request.target.rfind("/member/", 0) == 0 ? members
                                   : request.target.rfind("/file/", 0) == 0 ? detail
                                                                            : result;
-        return Script{Step::Send(HttpResponse(200, "OK", body))};
+        return Script{Step::Send(RawResponse(200, "OK", body))};
     });
     WindowUnderTest ui(site.Url("/"));
     ui.SearchFor(Q("x"));

@@ -22,7 +22,7 @@ enum class Answer { Whole, CutBeforeLink, CutAfterLink, CutAfterThreeShares, Not
 Script Answered(const std::string& target, const std::string& root, Answer answer) {
     const site::SitePage page = site::Respond(target, root);
     const std::string headers = "Content-Type: text/html; charset=gbk\r\n";
-    const std::string whole = HttpResponse(200, "OK", page.body, headers);
+    const std::string whole = RawResponse(200, "OK", page.body, headers);
     const std::size_t bodyStart = whole.size() - page.body.size();
     auto cutAt = [&](std::size_t inBody) {
         return Script{Step::Send(whole.substr(0, bodyStart + inBody)), Step::Close()};
@@ -43,7 +43,7 @@ Script Answered(const std::string& target, const std::string& root, Answer answe
             return cutAt(at + 4);
         }
         case Answer::NotFoundWithBody:
-            return {Step::Send(HttpResponse(404, "Not Found", page.body, headers))};
+            return {Step::Send(RawResponse(404, "Not Found", page.body, headers))};
     }
     return {};
 }

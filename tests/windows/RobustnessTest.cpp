@@ -38,9 +38,9 @@ public:
               const std::string keyword = site::KeywordOf(request.target);
               if (keyword == "hang") return Script{Step::Hold()};
               if (keyword.rfind("rows", 0) == 0) {
-                  return Script{Step::Send(HttpResponse(200, "OK", Rows(std::stoi(keyword.substr(4)), "\n")))};
+                  return Script{Step::Send(RawResponse(200, "OK", Rows(std::stoi(keyword.substr(4)), "\n")))};
               }
-              if (keyword == "oneline") return Script{Step::Send(HttpResponse(200, "OK", Rows(5000, "")))};
+              if (keyword == "oneline") return Script{Step::Send(RawResponse(200, "OK", Rows(5000, "")))};
               Script script = SiteScript(site::Respond(request.target, server_.Url("/")));
               if (keyword.rfind("slow", 0) == 0) script.insert(script.begin(), Step::Pause(300));
               return script;

@@ -263,7 +263,7 @@ void SearchFlowTest::siteDownSaysWhatWentWrong() {
     QCOMPARE(ui.Results()->RowCount(), 0);
 
     LoopbackServer notFound([](const RecordedRequest&) {
-        return Script{Step::Send(HttpResponse(500, "Internal Server Error", "oops"))};
+        return Script{Step::Send(RawResponse(500, "Internal Server Error", "oops"))};
     });
     WindowUnderTest second(notFound.Url("/"));
     second.Click("全网搜索");
@@ -303,7 +303,7 @@ void SearchFlowTest::fillingNeverActivatesARow() {
 void SearchFlowTest::longFailureTextIsCutWithTheWholeTextInTheTooltip() {
     LoopbackServer failing([](const RecordedRequest&) {
         return Script{Step::Send(
-            HttpResponse(502, "Bad Gateway: the upstream server did not answer", "oops"))};
+            RawResponse(502, "Bad Gateway: the upstream server did not answer", "oops"))};
     });
     WindowUnderTest ui(failing.Url("/"));
     ui.Click("全网搜索");

@@ -49,7 +49,7 @@ class ShareSite {
   private:
     Script Answer(const std::string& target) const {
         auto page = [](const std::string& body, int status = 200) {
-            return Script{Step::Send(HttpResponse(
+            return Script{Step::Send(RawResponse(
                 status, status == 200 ? "OK" : "Not Found",
                 "<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>"))};
         };
