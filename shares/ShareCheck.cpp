@@ -82,8 +82,6 @@ class Requester {
           limits_(limits),
           clock_(clock) {}
 
-    [[nodiscard]] int Sent() const { return sent_; }
-
     // Redirects are never followed by the transfer: a rule reads them, and
     // a check pointed at a test server must not be led anywhere else.
     Answer Get(const Text& url) { return Send(url, HttpMethod::Get, {}, {}); }
@@ -112,7 +110,6 @@ class Requester {
             unsent.unsent = Answer::Unsent::PastDeadline;
             return unsent;
         }
-        ++sent_;
         HttpRequest request;
         request.method = method;
         request.url = url;
@@ -145,7 +142,6 @@ class Requester {
     const CheckLimits& limits_;
     CheckClock& clock_;
     std::optional<CheckClock::TimePoint> deadline_;
-    int sent_ = 0;
     CurlExchange exchange_;
 };
 
