@@ -10,10 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "bench/LatencyProxy.h"
 #include "bench/ProbeSupport.h"
 #include "session/ResultSession.h"
+#include "shares/ShareCheck.h"
 #include "site/SampleSite.h"
 #include "windows/ReportList.h"
 #include "windows/SearchWindow.h"
@@ -44,6 +48,79 @@ bool Settled(const ResultEntry& row) {
 
 void Print(const char* name, double value) { std::printf("%s %.1f\n", name, value); }
 
+constexpr int kSpreadDisks = 5;
+const QString kSpreadKeyword = QStringLiteral("spread");
+
+// The sample site's share code prefix of a keyword's rows: its hash, as the
+// site makes it.
+std::string SiteCodePrefix(const std::string& keyword) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : keyword) h = (h ^ c) * 16777619u;
+    return std::to_string(h % 100000);
+}
+
+// The spread keyword's share link of row `id` on the first page.
+std::string SpreadLink(const std::string& root, int id) {
+    return root + "s/" + SiteCodePrefix(kSpreadKeyword.toStdString()) + "-" + std::to_string(id);
+}
+
+// The sample net disk through `root`, and for the rows of the spread
+// keyword's first page five net disks, each through a proxy of its own, two
+// rows each (row ids k and k + 5).
+bool WriteRules(const QTemporaryDir& config, const std::string& root,
+                const std::vector<std::unique_ptr<LatencyProxy>>& spread) {
+    if (!QDir(config.path()).mkpath(QStringLiteral("trevolin"))) return false;
+    QFile rules(config.filePath(QStringLiteral("trevolin/clouds.json")));
+    if (!rules.open(QIODevice::WriteOnly)) return false;
+    const auto origin = [](std::string url) {
+        if (!url.empty() && url.back() == '/') url.pop_back();
+        return url;
+    };
+    const std::string entry =
+        R"("hosts": ["127.0.0.1"], "codeParameter": "pwd", "codeInLink": true, )"
+        R"("check": "markers", "aliveMarkers": ["示例网盘分享页"], )";
+    const std::string prefix = "/s/" + SiteCodePrefix(kSpreadKeyword.toStdString()) + "-";
+    std::string text = R"({"clouds": [)";
+    for (int k = 0; k < kSpreadDisks; ++k) {
+        text += R"({"id": "disk)" + std::to_string(k) + R"(", "paths": [")" + prefix +
+                std::to_string(k) + R"(", ")" + prefix + std::to_string(k + kSpreadDisks) +
+                R"("], )" + entry + R"("base": ")" + origin(spread[k]->Root()) + R"("}, )";
+    }
+    text += R"({"id": "sample", "paths": ["/s/"], )" + entry + R"("base": ")" + origin(root) +
+            R"("}]})";
+    rules.write(text.c_str());
+    rules.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    return true;
+}
+
+// Page shown -> every verdict in, for a search of `keyword`; -1 when it timed out.
+double VerdictsMs(SearchWindow& window, const QString& keyword) {
+    window.findChild<QLineEdit*>(QStringLiteral("搜索框"))->setText(keyword);
+    window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
+    WaitFor([&] {
+        return window.Results()->RowCount() > 0 &&
+               window.Session().Rows()[0].title.contains(keyword);
+    });
+    QElapsedTimer shown;
+    shown.start();
+    const bool settled = WaitFor([&] { return AllRows(window, Settled); }, 30000);
+    return settled ? static_cast<double>(shown.elapsed()) : -1.0;
+}
+
+// Two connections to each spread net disk's proxy, warm as the one net
+// disk's are by the searches before: two checks side by side, off the
+// window, whose verdicts nobody keeps.
+void WarmSpreadDisks(const std::string& root) {
+    std::vector<std::thread> checks;
+    for (int id = 0; id < 2 * kSpreadDisks; ++id) {
+        checks.emplace_back([link = SpreadLink(root, id)] {
+            (void)CheckShare(link, {}, nullptr, {});
+        });
+    }
+    for (std::thread& check : checks) check.join();
+}
+
 }  // namespace
 
 int ProbeShares() {
@@ -52,8 +129,11 @@ int ProbeShares() {
     LatencyProxy proxy(site.port(), settings);
     // The sample site's share pages are a net disk whose checks go through
     // the proxy, as a real one would be a round trip away.
+    std::vector<std::unique_ptr<LatencyProxy>> spread;
+    for (int k = 0; k < kSpreadDisks; ++k)
+        spread.push_back(std::make_unique<LatencyProxy>(site.port(), settings));
     QTemporaryDir config;
-    if (!WriteSampleCloudRules(config, proxy.Root())) return 1;
+    if (!WriteRules(config, proxy.Root(), spread)) return 1;
     Print("round_trip", static_cast<double>(kRoundTrip.count()));
 
     TimedOpener opener;
@@ -112,6 +192,13 @@ int ProbeShares() {
         requests += target.rfind("/search.asp", 0) != 0;  // the result page itself is asked for
     }
     Print("paging_back_requests", requests);
+
+    // The same page's worth of verdicts from five net disks, two rows each.
+    WarmSpreadDisks(proxy.Root());
+    QElapsedTimer rest;
+    rest.start();
+    WaitFor([&] { return rest.elapsed() > 1100; }, 2000);  // the buckets fill again
+    Print("spread_verdicts_ms", VerdictsMs(window, kSpreadKeyword));
     std::fflush(stdout);
     return 0;
 }

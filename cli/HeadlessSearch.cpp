@@ -165,22 +165,42 @@ std::vector<std::string> GivenLinks(const std::vector<std::string>& arguments) {
     return links;
 }
 
+// "scheme:rest", as every link is, of a net disk or not.
+bool IsAbsoluteLink(const Text& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == Text::npos || colon == 0 || colon + 1 == text.size()) return false;
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(text[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
 HeadlessResult Check(const HeadlessJob& line) {
     (void)ProcessCloudRules();
     const std::vector<std::string> given = GivenLinks(line.checkLinks);
+    // A line that is no absolute address of any kind is refused, not checked.
     std::vector<Text> links;
-    for (const std::string& link : given) links.push_back(Utf8ToCp936(link));
+    for (const std::string& link : given) {
+        const Text text = Utf8ToCp936(link);
+        links.push_back(IsAbsoluteLink(text) ? text : Text());
+    }
     const std::vector<KnownVerdict> verdicts =
         ShareBatch(line.store, line.proxy).CheckBareLinks(links);
     HeadlessResult result;
     for (std::size_t i = 0; i < links.size(); ++i) {
-        result.out += std::string(VerdictId(verdicts[i].verdict)) + "\t" +
-                      CloudOfLink(links[i]).id + "\t" +
-                      QString::fromStdString(given[i])
-                          .replace(QLatin1Char('\t'), QLatin1Char(' '))
-                          .toStdString() +
-                      "\n";
-        if (verdicts[i].verdict == Verdict::Unknown) result.exitCode = 1;
+        const std::string shown =
+            QString::fromStdString(given[i]).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString();
+        const Verdict verdict = links[i].empty() ? Verdict::Unknown : verdicts[i].verdict;
+        result.out += std::string(VerdictId(verdict)) + "\t" + CloudOfLink(links[i]).id + "\t" +
+                      shown + "\n";
+        if (verdict != Verdict::Unknown) continue;
+        result.exitCode = 1;
+        const std::string why =
+            links[i].empty() ? std::string("不是链接，未检查") : verdicts[i].why.toStdString();
+        result.err += shown + ": " + (why.empty() ? std::string("未能确认") : why) + "\n";
     }
     return result;
 }

@@ -143,7 +143,8 @@ def share_trips(figure, name, target):
     row(figure, f"{ms:.0f} ms", f"{share_trip:.0f} ms", f"{ms/share_trip:.2f} round trips",
         f"<= {target} round trips", ms / share_trip <= target)
 share_trips("page of 10 rows shown -> every share link resolved", "resolved_ms", 4)
-share_trips("page shown -> every verdict in (one net disk, 5 checks a second)", "verdicts_ms", 6)
+share_trips("page shown -> every verdict in (10 rows, one net disk)", "verdicts_ms", 6)
+share_trips("page shown -> every verdict in (10 rows over 5 net disks)", "spread_verdicts_ms", 6)
 row("selecting a resolved row -> link handed to the desktop", f"{shares['open_resolved_ms']:.1f} ms", "-", "-",
     "< 5 ms", 0 <= shares["open_resolved_ms"] < 5)
 row("longest window-thread gap while a page resolves and checks", f"{shares['longest_gap_ms']:.0f} ms", "-", "-",

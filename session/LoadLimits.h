@@ -8,8 +8,8 @@ namespace trevolin {
 // started them.
 inline constexpr int kLoadsPerHostAtOnce = 4;
 
-// Net disks are asked politely: at most this many checks at once towards one
-// of their hosts, apart from the site's loads even where the two share a host.
-inline constexpr int kChecksPerCloudHostAtOnce = 2;
+// Net disks are asked politely: how many checks at once go to one of their
+// hosts is the rules file's (CheckRequestsAtOnce), apart from the site's
+// loads even where the two share a host.
 
 }  // namespace trevolin

@@ -1,5 +1,6 @@
 #include "session/LoadScheduler.h"
 
+#include <QTimer>
 #include <chrono>
 
 namespace trevolin {
@@ -67,6 +68,15 @@ bool LoadScheduler::Finish(const LoadKey& key, unsigned long long serial) {
 
 void LoadScheduler::Submit(const LoadOptions& options, std::shared_ptr<CancelToken> token,
                            std::function<void()> job, std::function<void()> done) {
+    if (options.delay > std::chrono::milliseconds(0)) {
+        LoadOptions now = options;
+        now.delay = std::chrono::milliseconds(0);
+        QTimer::singleShot(options.delay, this, [this, now, token, job, done] {
+            // Superseded or cancelled while it waited: its slot is gone already.
+            if (!token->IsCancelled()) Submit(now, token, job, done);
+        });
+        return;
+    }
     LoadDispatcher::Instance().Submit(LoadDispatcher::Job{
         options.host, options.hostLimit, options.priority, token,
         [job = std::move(job), done = std::move(done), receiver = receiver_,

@@ -13,6 +13,7 @@
 // Qt's own locks are invisible to them.
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -36,17 +37,22 @@ struct LoadKey {
 
 struct LoadOptions {
     LoadOptions(LoadKey key, std::string host = {}, LoadPriority priority = LoadPriority::User,
-                std::string group = {}, int hostLimit = 0)
+                std::string group = {}, int hostLimit = 0,
+                std::chrono::milliseconds delay = std::chrono::milliseconds(0))
         : key(std::move(key)),
           host(std::move(host)),
           priority(priority),
           group(std::move(group)),
-          hostLimit(hostLimit) {}
+          hostLimit(hostLimit),
+          delay(delay) {}
     LoadKey key;
     std::string host;  // "host:port" the load talks to
     LoadPriority priority;
     std::string group;  // loads that CancelGroup ends together; empty for none
-    int hostLimit;      // a lower limit for this host (a cloud's 2); 0 for the usual one
+    int hostLimit;      // a lower limit for this host (a cloud's own); 0 for the usual one
+    // The load is queued only after this long; it holds its key, and can be
+    // superseded or cancelled, from the start.
+    std::chrono::milliseconds delay;
 };
 
 class LoadScheduler : public QObject {

@@ -13,7 +13,9 @@ constexpr char kCheckKind[] = "check";
 }  // namespace
 
 ShareBatch::ShareBatch(std::shared_ptr<Store> store, const ProxyChoice& proxy)
-    : memory_(std::move(store)), pipeline_(loads_, memory_, {proxy, false}) {}
+    // A run without a window does not wait out a net disk's rest: such a
+    // check answers unknown, and is not kept.
+    : memory_(std::move(store)), pipeline_(loads_, memory_, {proxy, false, false}) {}
 
 void ShareBatch::Answered() {
     if (--pending_ == 0 && loop_ != nullptr) loop_->quit();

@@ -116,8 +116,14 @@ void SharePipeline::Check(const ShareJob& job, const Text& openLink, const Text&
             return;
         }
     }
+    StartCheck(job, openLink, code, again, std::move(done), std::chrono::milliseconds(0));
+}
+
+void SharePipeline::StartCheck(const ShareJob& job, const Text& openLink, const Text& code,
+                               bool again, CheckDone done, std::chrono::milliseconds delay) {
     loads_.Start<CheckLoad>(
-        {job.key, CheckQueueOf(openLink), job.priority, job.group, kChecksPerCloudHostAtOnce},
+        {job.key, CheckQueueOf(openLink), job.priority, job.group, CheckRequestsAtOnce(openLink),
+         delay},
         [link = openLink, code, again, proxy = setup_.proxy, store = memory_.Backing(),
          nowMs = memory_.Now()](CancelToken& cancel) {
             if (!again) {
@@ -127,7 +133,17 @@ void SharePipeline::Check(const ShareJob& job, const Text& openLink, const Text&
             }
             return CheckLoad{CheckShare(link, code, &cancel, proxy), std::nullopt};
         },
-        [this, link = openLink, done = std::move(done)](CheckLoad& load) {
+        [this, job, link = openLink, code, again, done = std::move(done)](CheckLoad& load) {
+            if (!load.stored && load.verdict.retryAfter > std::chrono::milliseconds(0)) {
+                // No verdict was made: nothing to remember.
+                if (setup_.retryAfterRest) {
+                    StartCheck(job, link, code, again, done, load.verdict.retryAfter);
+                } else if (done) {
+                    done(KnownVerdict{Verdict::Unknown, QString::fromUtf8(load.verdict.why),
+                                      memory_.Now()});
+                }
+                return;
+            }
             const KnownVerdict known = Learn(link, load);
             if (done) done(known);
         },

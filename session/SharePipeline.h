@@ -10,8 +10,11 @@
 // groups, so a newer load of a key supersedes an older one and a group is
 // cancelled together, as for any load. The queues and their limits are this
 // file's: a detail page waits in the site's queue (kLoadsPerHostAtOnce), a
-// check in its net disk host's own (kChecksPerCloudHostAtOnce).
+// check in its net disk host's own (CheckRequestsAtOnce, from the rules).
+// A check a net disk's rest kept from being made is not remembered; it is
+// made again once the rest is over, or, without retries, answered unknown.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +59,9 @@ class SharePipeline {
         // Whether each detail page read writes its line (LoadLog); the
         // command line reports failures in its own words.
         bool logLoads = true;
+        // Whether a check a rest kept from being made is made again after the
+        // rest; without, it is answered unknown at once and not remembered.
+        bool retryAfterRest = true;
     };
 
     // `loads` and `memory` outlive this object and belong to its thread.
@@ -76,6 +82,9 @@ class SharePipeline {
   private:
     struct CheckLoad;
     struct DetailLoad;
+    // Checks on the network, after `delay`.
+    void StartCheck(const ShareJob& job, const Text& openLink, const Text& code, bool again,
+                    CheckDone done, std::chrono::milliseconds delay);
     // Keeps what a check found out, or what the store knew, of `link`.
     KnownVerdict Learn(const Text& link, const CheckLoad& load);
 

@@ -59,6 +59,26 @@ class EntryReader {
         }
     }
 
+    // A whole number of at least 1.
+    void Count(const char* key, std::optional<int>& out) {
+        const Json* value = Find(key);
+        if (value == nullptr) return;
+        if (!value->is_number_integer() || value->get<long long>() < 1 ||
+            value->get<long long>() > 1000000) {
+            return Fail(key, "is not a whole number from 1 to 1000000");
+        }
+        out = static_cast<int>(value->get<long long>());
+    }
+
+    void Limits(CheckLimitsSet& out) {
+        Count("deadlineSeconds", out.deadlineSeconds);
+        Count("maxBodyKiB", out.maxBodyKiB);
+        Count("requestsAtOnce", out.requestsAtOnce);
+        Count("requestsPerSecond", out.requestsPerSecond);
+        Count("burst", out.burst);
+        Count("restSeconds", out.restSeconds);
+    }
+
     void Markers(const char* key, std::vector<std::u16string>& out) {
         std::vector<std::string> texts;
         Strings(key, texts);
@@ -171,6 +191,7 @@ std::optional<CloudRule> ReadEntry(const Json& entry, std::size_t index, std::st
     reader.Codes("deadCodes", rule.deadCodes);
     reader.Codes("needsCodeCodes", rule.needsCodeCodes);
     reader.Codes("rateLimitCodes", rule.rateLimitCodes);
+    reader.Limits(rule.limits);
     if (!reader.problem().empty()) {
         problem = reader.problem();
         return std::nullopt;
@@ -229,6 +250,23 @@ bool Matches(const CloudRule& rule, const Text& lowerScheme,
 
 }  // namespace
 
+CheckLimits CheckLimitsSet::Over(const CheckLimits& below) const {
+    return {deadlineSeconds.value_or(below.deadlineSeconds), maxBodyKiB.value_or(below.maxBodyKiB),
+            requestsAtOnce.value_or(below.requestsAtOnce),
+            requestsPerSecond.value_or(below.requestsPerSecond), burst.value_or(below.burst),
+            restSeconds.value_or(below.restSeconds)};
+}
+
+CheckLimitsSet CheckLimitsSet::Over(const CheckLimitsSet& below) const {
+    const auto pick = [](const std::optional<int>& mine, const std::optional<int>& theirs) {
+        return mine ? mine : theirs;
+    };
+    return {pick(deadlineSeconds, below.deadlineSeconds), pick(maxBodyKiB, below.maxBodyKiB),
+            pick(requestsAtOnce, below.requestsAtOnce),
+            pick(requestsPerSecond, below.requestsPerSecond), pick(burst, below.burst),
+            pick(restSeconds, below.restSeconds)};
+}
+
 const CloudRules& CloudRules::BuiltIn() {
     // Never destroyed, like the process's rules made from them.
     static const CloudRules* const rules = [] {
@@ -245,11 +283,29 @@ ParsedCloudRules CloudRules::FromJson(std::string_view json) {
     if (document.is_discarded()) return {std::nullopt, SyntaxProblem(json)};
     if (!document.is_object()) return {std::nullopt, "it is not a JSON object"};
     CloudRules rules;
-    if (const auto markers = document.find("commonDeadMarkers"); markers != document.end()) {
+    const struct {
+        const char* key;
+        std::vector<std::u16string>* markers;
+        bool* given;
+    } commonLists[] = {
+        {"commonDeadMarkers", &rules.commonDeadMarkers_, &rules.hasCommonDeadMarkers_},
+        {"commonNeedsCodeMarkers", &rules.commonNeedsCodeMarkers_,
+         &rules.hasCommonNeedsCodeMarkers_},
+        {"commonRateLimitMarkers", &rules.commonRateLimitMarkers_,
+         &rules.hasCommonRateLimitMarkers_},
+    };
+    for (const auto& list : commonLists) {
+        if (!document.contains(list.key)) continue;
         EntryReader reader(document, "");
-        reader.Markers("commonDeadMarkers", rules.commonDeadMarkers_);
+        reader.Markers(list.key, *list.markers);
         if (!reader.problem().empty()) return {std::nullopt, reader.problem().substr(1)};
-        rules.hasCommonDeadMarkers_ = true;
+        *list.given = true;
+    }
+    if (const auto defaults = document.find("defaults"); defaults != document.end()) {
+        if (!defaults->is_object()) return {std::nullopt, "\"defaults\" is not an object"};
+        EntryReader reader(*defaults, "\"defaults\":");
+        reader.Limits(rules.defaults_);
+        if (!reader.problem().empty()) return {std::nullopt, reader.problem()};
     }
     if (const auto clouds = document.find("clouds"); clouds != document.end()) {
         if (!clouds->is_array()) return {std::nullopt, "\"clouds\" is not a list"};
@@ -278,6 +334,17 @@ CloudRules CloudRules::With(const CloudRules& user) const {
     merged.commonDeadMarkers_ =
         user.hasCommonDeadMarkers_ ? user.commonDeadMarkers_ : commonDeadMarkers_;
     merged.hasCommonDeadMarkers_ = hasCommonDeadMarkers_ || user.hasCommonDeadMarkers_;
+    merged.commonNeedsCodeMarkers_ = user.hasCommonNeedsCodeMarkers_
+                                         ? user.commonNeedsCodeMarkers_
+                                         : commonNeedsCodeMarkers_;
+    merged.hasCommonNeedsCodeMarkers_ =
+        hasCommonNeedsCodeMarkers_ || user.hasCommonNeedsCodeMarkers_;
+    merged.commonRateLimitMarkers_ = user.hasCommonRateLimitMarkers_
+                                         ? user.commonRateLimitMarkers_
+                                         : commonRateLimitMarkers_;
+    merged.hasCommonRateLimitMarkers_ =
+        hasCommonRateLimitMarkers_ || user.hasCommonRateLimitMarkers_;
+    merged.defaults_ = user.defaults_.Over(defaults_);
     return merged;
 }
 

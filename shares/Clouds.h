@@ -24,6 +24,34 @@ struct Cloud {
 // How a cloud's shares are checked.
 enum class CheckKind { Baidu, Quark, Aliyun, Markers, None };
 
+// How far the checks of one cloud may go: each check ends by its deadline
+// and reads the start of each body only; its requests (redirects too) keep a
+// pace of `requestsPerSecond` with bursts of `burst`, at most
+// `requestsAtOnce` at a time to its host, and none for `restSeconds` after
+// the cloud asked for fewer.
+struct CheckLimits {
+    int deadlineSeconds = 8;
+    int maxBodyKiB = 256;
+    int requestsAtOnce = 4;
+    int requestsPerSecond = 10;
+    int burst = 10;
+    int restSeconds = 120;
+};
+
+// The keys of CheckLimits a rules file sets; the others come from below.
+struct CheckLimitsSet {
+    std::optional<int> deadlineSeconds;
+    std::optional<int> maxBodyKiB;
+    std::optional<int> requestsAtOnce;
+    std::optional<int> requestsPerSecond;
+    std::optional<int> burst;
+    std::optional<int> restSeconds;
+
+    // `below` with the keys set here over it.
+    [[nodiscard]] CheckLimits Over(const CheckLimits& below) const;
+    [[nodiscard]] CheckLimitsSet Over(const CheckLimitsSet& below) const;
+};
+
 // One entry of the rules file.
 struct CloudRule {
     Cloud cloud;
@@ -41,6 +69,7 @@ struct CloudRule {
     std::vector<std::string> deadCodes;
     std::vector<std::string> needsCodeCodes;
     std::vector<std::string> rateLimitCodes;
+    CheckLimitsSet limits;  // over the file's "defaults"
 };
 
 struct ParsedCloudRules;
@@ -65,11 +94,28 @@ class CloudRules {
     [[nodiscard]] const std::vector<std::u16string>& CommonDeadMarkers() const {
         return commonDeadMarkers_;
     }
+    // A share page asking for its code, or a page asking a robot to wait or
+    // prove itself, looks alike on every net disk.
+    [[nodiscard]] const std::vector<std::u16string>& CommonNeedsCodeMarkers() const {
+        return commonNeedsCodeMarkers_;
+    }
+    [[nodiscard]] const std::vector<std::u16string>& CommonRateLimitMarkers() const {
+        return commonRateLimitMarkers_;
+    }
+    // The limits of `rule`'s checks: its own keys over the defaults.
+    [[nodiscard]] CheckLimits LimitsOf(const CloudRule& rule) const {
+        return rule.limits.Over(defaults_.Over(CheckLimits{}));
+    }
 
   private:
     std::vector<CloudRule> rules_;  // in match order; "other" is never matched, only fallen back on
     std::vector<std::u16string> commonDeadMarkers_;
     bool hasCommonDeadMarkers_ = false;  // the file named them, maybe as none
+    std::vector<std::u16string> commonNeedsCodeMarkers_;
+    bool hasCommonNeedsCodeMarkers_ = false;
+    std::vector<std::u16string> commonRateLimitMarkers_;
+    bool hasCommonRateLimitMarkers_ = false;
+    CheckLimitsSet defaults_;
 };
 
 // The rules of a rules file, or what is wrong with it.

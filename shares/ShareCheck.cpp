@@ -34,11 +34,15 @@ constexpr const char* kAliyunTokenPath = "/v2/share_link/get_share_token";
 constexpr const char* kBaiduVerifyPath = "/share/verify?channel=chunlei&web=1&clienttype=0&surl=";
 constexpr int kMaxRedirects = 5;
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+// Bytes looked at to tell a page from a file.
+constexpr std::size_t kSniffBytes = 1024;
 
-// What a rule concluded; rate limited means the cloud wants a rest.
+// What a rule concluded; rate limited means the cloud wants a rest, resting
+// that it had one already and the check was not made.
 struct Outcome {
     ShareVerdict verdict;
     bool rateLimited = false;
+    bool resting = false;
 };
 
 Outcome Say(Verdict verdict, std::string why) { return {{verdict, std::move(why)}, false}; }
@@ -48,23 +52,35 @@ std::string Utf8(const Text& text) { return Cp936ToUtf8(text); }
 
 // One response, whole or not.
 struct Answer {
+    // Why no request was sent.
+    enum class Unsent { No, Resting, Cancelled, PastDeadline };
+    Unsent unsent = Unsent::No;
     int status = 0;
     Text statusLine;  // "404 Not Found", or the routine's error text
     Text errorDetail;
     Text location;
     Text headers;
-    Bytes body;
-    bool truncated = false;
+    Bytes body;  // at most the check's body limit: the start of a longer one
+    bool truncated = false;  // broken off before the body ended or the limit was reached
+    HttpError error = HttpError::None;
 
     [[nodiscard]] std::string Failure() const {
         return Utf8(statusLine) + (errorDetail.empty() ? "" : " (" + Utf8(errorDetail) + ")");
     }
 };
 
+// Sends a check's requests, each after its turn in the cloud's pace, all
+// within the check's deadline, reading the start of each body only.
 class Requester {
   public:
-    Requester(const ProxyChoice& proxy, CancelToken* cancel, int timeoutSeconds)
-        : proxy_(proxy), cancel_(cancel), timeoutSeconds_(timeoutSeconds) {}
+    Requester(const ProxyChoice& proxy, CancelToken* cancel, CheckPace& pace, std::string paceKey,
+              const CheckLimits& limits, CheckClock& clock)
+        : proxy_(proxy),
+          cancel_(cancel),
+          pace_(pace),
+          paceKey_(std::move(paceKey)),
+          limits_(limits),
+          clock_(clock) {}
 
     // Redirects are never followed by the transfer: a rule reads them, and
     // a check pointed at a test server must not be led anywhere else.
@@ -75,6 +91,25 @@ class Requester {
 
   private:
     Answer Send(const Text& url, HttpMethod method, const Text& body, const Text& headers) {
+        Answer unsent;
+        switch (pace_.Wait(paceKey_, limits_, cancel_)) {
+            case CheckPace::Turn::Resting:
+                unsent.unsent = Answer::Unsent::Resting;
+                return unsent;
+            case CheckPace::Turn::Cancelled:
+                unsent.unsent = Answer::Unsent::Cancelled;
+                return unsent;
+            case CheckPace::Turn::Go:
+                break;
+        }
+        // The check's time runs from its first request; a later one gets what is left.
+        const CheckClock::TimePoint now = clock_.Now();
+        if (!deadline_) deadline_ = now + std::chrono::seconds(limits_.deadlineSeconds);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - now);
+        if (left <= std::chrono::milliseconds(0)) {
+            unsent.unsent = Answer::Unsent::PastDeadline;
+            return unsent;
+        }
         HttpRequest request;
         request.method = method;
         request.url = url;
@@ -82,21 +117,31 @@ class Requester {
         request.headerLines = RequestHeaderLines(headers, {});
         request.body = TextToBytes(body);
         request.proxy = ProxyFor(proxy_, url);
-        request.timeout = std::chrono::seconds(timeoutSeconds_ > 0 ? timeoutSeconds_ : 30);
+        request.timeout = left;
+        request.deadline = left;
+        request.maxBody = static_cast<std::size_t>(limits_.maxBodyKiB) * 1024;
         request.redirects = RedirectPolicy::None;
         HttpResponse reply = exchange_.Send(request, cancel_);
-        return Answer{reply.status,
+        // A body cut at the limit is the prefix the verdict is made from, not a failure.
+        const bool truncated = reply.cutShort && reply.error != HttpError::TooLarge;
+        return Answer{Answer::Unsent::No,
+                      reply.status,
                       ResponseStatusText(reply),
                       std::move(reply.detail),
                       RedirectTargetOf(reply.headerBlock).value_or(Text()),
                       std::move(reply.headerBlock),
                       std::move(reply.body),
-                      reply.cutShort};
+                      truncated,
+                      reply.error};
     }
 
     const ProxyChoice& proxy_;
     CancelToken* cancel_;
-    int timeoutSeconds_;
+    CheckPace& pace_;
+    std::string paceKey_;
+    const CheckLimits& limits_;
+    CheckClock& clock_;
+    std::optional<CheckClock::TimePoint> deadline_;
     CurlExchange exchange_;
 };
 
@@ -105,11 +150,38 @@ const Text kJsonHeaders =
 
 // The verdicts every answer of a share page gives, whatever the cloud.
 std::optional<Outcome> StatusOutcome(const Answer& answer) {
+    switch (answer.unsent) {
+        case Answer::Unsent::Resting:
+            return Outcome{{Verdict::Unknown, "网盘要求减少请求，暂停检查"}, false, true};
+        case Answer::Unsent::Cancelled:
+            return Say(Verdict::Unknown, "已取消");
+        case Answer::Unsent::PastDeadline:
+            return Say(Verdict::Unknown, "超时");
+        case Answer::Unsent::No:
+            break;
+    }
+    if (answer.error == HttpError::TimedOut) return Say(Verdict::Unknown, "超时");
+    if (answer.status == 0 && answer.error == HttpError::CouldNotConnect) {
+        return Say(Verdict::Unknown,
+                   "连接失败：" + Utf8(answer.errorDetail.empty() ? answer.statusLine
+                                                                 : answer.errorDetail));
+    }
     if (answer.status == 0) return Say(Verdict::Unknown, "没有应答：" + answer.Failure());
     if (answer.status == 429) return RateLimited("请求过多（429）");
     if (answer.status == 404 || answer.status == 410) {
         return Say(Verdict::Dead, "分享页已不存在（" + Utf8(answer.statusLine) + "）");
     }
+    return std::nullopt;
+}
+
+// An answer a service's API gave no verdict in: none at all, a rest, a
+// timeout, or one cut at the body limit (its text would be half of it).
+std::optional<Outcome> NoServiceAnswer(const Answer& answer) {
+    if (answer.unsent != Answer::Unsent::No || answer.status == 0 || answer.status == 429 ||
+        answer.error == HttpError::TimedOut) {
+        return StatusOutcome(answer);
+    }
+    if (answer.error == HttpError::TooLarge) return Say(Verdict::Unknown, "应答过长");
     return std::nullopt;
 }
 
@@ -132,6 +204,47 @@ std::u16string PageText(const Answer& answer) {
     return DecodePage(answer.body.str(), ContentTypeCharset(answer.headers), PageOrder::Browser);
 }
 
+// The media type of a header block, in lower case ("text/html"); empty when none is given.
+std::string MediaTypeOf(const Text& headers) {
+    std::string lower = headers;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    const std::string name = "\r\ncontent-type:";
+    const std::size_t at = lower.find(name);
+    if (at == std::string::npos) return {};
+    std::size_t from = at + name.size();
+    const std::size_t end = lower.find_first_of(";\r", from);
+    while (from < end && from < lower.size() && (lower[from] == ' ' || lower[from] == '\t')) ++from;
+    std::string type = lower.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    return type;
+}
+
+// A file rather than a page: a media type that is no text, or NUL bytes
+// early in a body that declares no charset (a UTF-16 page declares one or
+// starts with its byte-order mark).
+bool IsBinary(const Answer& answer) {
+    const std::string type = MediaTypeOf(answer.headers);
+    const bool text = type.empty() || type.starts_with("text/") ||
+                      type.find("html") != std::string::npos ||
+                      type.find("json") != std::string::npos ||
+                      type.find("xml") != std::string::npos ||
+                      type.find("javascript") != std::string::npos;
+    if (!text) return true;
+    const std::string_view body = answer.body.str();
+    const std::string_view start = body.substr(0, kSniffBytes);
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return false;
+    if (!ContentTypeCharset(answer.headers).empty()) return false;
+    return start.find('\0') != std::string_view::npos;
+}
+
+bool IsBlank(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\xFEFF';
+    });
+}
+
 const std::u16string* FirstMarkerIn(std::u16string_view text,
                                     const std::vector<std::u16string>& markers) {
     for (const std::u16string& marker : markers) {
@@ -140,21 +253,28 @@ const std::u16string* FirstMarkerIn(std::u16string_view text,
     return nullptr;
 }
 
-enum class Sign { None, Dead, NeedsCode, Alive };
+enum class Sign { None, Dead, RateLimit, NeedsCode, Alive };
 
 // What a text (a page, or a service's message) says of the share; a sign of
-// its end outweighs every other.
+// its end outweighs every other, and a page turning robots away says nothing
+// of the share.
 Sign SignOf(std::u16string_view text, const CloudRule& rule, const CloudRules& rules,
             std::string& marker) {
-    for (const auto* markers : {&rule.deadMarkers, &rules.CommonDeadMarkers()}) {
-        if (const std::u16string* found = FirstMarkerIn(text, *markers)) {
+    const struct {
+        const std::vector<std::u16string>* markers;
+        Sign sign;
+    } lists[] = {
+        {&rule.deadMarkers, Sign::Dead},
+        {&rules.CommonDeadMarkers(), Sign::Dead},
+        {&rules.CommonRateLimitMarkers(), Sign::RateLimit},
+        {&rule.needsCodeMarkers, Sign::NeedsCode},
+        {&rules.CommonNeedsCodeMarkers(), Sign::NeedsCode},
+    };
+    for (const auto& list : lists) {
+        if (const std::u16string* found = FirstMarkerIn(text, *list.markers)) {
             marker = Utf16ToUtf8(*found);
-            return Sign::Dead;
+            return list.sign;
         }
-    }
-    if (const std::u16string* found = FirstMarkerIn(text, rule.needsCodeMarkers)) {
-        marker = Utf16ToUtf8(*found);
-        return Sign::NeedsCode;
     }
     if (const std::u16string* found = FirstMarkerIn(text, rule.aliveMarkers)) {
         marker = Utf16ToUtf8(*found);
@@ -192,6 +312,8 @@ std::optional<Outcome> MessageOutcome(const CloudRule& rule, const CloudRules& r
         case Sign::NeedsCode:
             return Say(Verdict::NeedsCode,
                        "服务应答“" + message + "”" + (codeGiven ? "，提取码不对" : ""));
+        case Sign::RateLimit:
+            return RateLimited("服务应答“" + message + "”");
         default:
             return std::nullopt;
     }
@@ -253,10 +375,14 @@ class RuleRun {
             if (answer.status < 200 || answer.status > 299) {
                 return Say(Verdict::Unknown, "意外的应答：" + Utf8(answer.statusLine));
             }
+            if (IsBinary(answer)) return Say(Verdict::Unknown, "应答不是网页");
+            const std::u16string text = PageText(answer);
             std::string marker;
-            switch (SignOf(PageText(answer), rule_, rules_, marker)) {
+            switch (SignOf(text, rule_, rules_, marker)) {
                 case Sign::Dead:
                     return Say(Verdict::Dead, "页面显示“" + marker + "”");
+                case Sign::RateLimit:
+                    return RateLimited("页面显示“" + marker + "”");
                 case Sign::NeedsCode:
                     if (code_.empty()) return Say(Verdict::NeedsCode, "页面要求输入提取码");
                     if (codeSent) return Say(Verdict::NeedsCode, "页面不接受链接中的提取码");
@@ -267,6 +393,7 @@ class RuleRun {
                     break;
             }
             if (answer.truncated) return Say(Verdict::Unknown, "页面不完整");
+            if (IsBlank(text)) return Say(Verdict::Unknown, "页面为空");
             return Say(Verdict::Reachable, "页面可以打开，未见失效迹象");
         }
         return Say(Verdict::Unknown, "重定向过多");
@@ -295,17 +422,25 @@ class RuleRun {
             if (answer.status < 200 || answer.status > 299) {
                 return Say(Verdict::Unknown, "意外的应答：" + Utf8(answer.statusLine));
             }
+            if (IsBinary(answer)) return Say(Verdict::Unknown, "应答不是网页");
+            const std::u16string text = PageText(answer);
             std::string marker;
-            switch (SignOf(PageText(answer), rule_, rules_, marker)) {
+            switch (SignOf(text, rule_, rules_, marker)) {
                 case Sign::Dead:
                     return Say(Verdict::Dead, "页面显示“" + marker + "”");
+                case Sign::RateLimit:
+                    return RateLimited("页面显示“" + marker + "”");
                 case Sign::NeedsCode:
                     return AskedForCode();
-                default:
+                case Sign::Alive:
+                    return Say(Verdict::Alive, "页面显示“" + marker + "”");
+                case Sign::None:
                     break;
             }
+            // Only the share page's own marks say the share is there.
             if (answer.truncated) return Say(Verdict::Unknown, "分享页不完整");
-            return Say(Verdict::Alive, "分享页可以打开");
+            if (IsBlank(text)) return Say(Verdict::Unknown, "页面为空");
+            return Say(Verdict::Unknown, "页面中没有分享页的标记");
         }
         return Say(Verdict::Unknown, "重定向过多");
     }
@@ -341,7 +476,7 @@ class RuleRun {
         const Answer info = requester_.Post(
             Rebase(Text(kAliyunApiOrigin) + kAliyunInfoPath + PercentEncode(id), origin),
             Dump(Json{{"share_id", id}}), headers);
-        if (info.status == 0 || info.status == 429) return *StatusOutcome(info);
+        if (std::optional<Outcome> outcome = NoServiceAnswer(info)) return *outcome;
         const Json json = ParseJson(info.body);
         if (!json.is_object()) return NotAnAnswer(info);
         if (json.contains("code")) return ServiceAnswer(info, "code", "message");
@@ -366,6 +501,11 @@ class RuleRun {
 
   private:
     Outcome NotAnAnswer(const Answer& answer) const {
+        std::string marker;
+        if (answer.status != 0 && !IsBinary(answer) &&
+            SignOf(PageText(answer), rule_, rules_, marker) == Sign::RateLimit) {
+            return RateLimited("页面显示“" + marker + "”");
+        }
         return Say(
             Verdict::Unknown,
             "规则无法识别的应答：" + (answer.statusLine.empty() ? "无" : Utf8(answer.statusLine)));
@@ -374,7 +514,7 @@ class RuleRun {
     // A JSON answer of a service: its code under the rule's lists, else its
     // message under the rule's markers.
     Outcome ServiceAnswer(const Answer& answer, const char* codeKey, const char* messageKey) const {
-        if (answer.status == 0 || answer.status == 429) return *StatusOutcome(answer);
+        if (std::optional<Outcome> outcome = NoServiceAnswer(answer)) return *outcome;
         const Json json = ParseJson(answer.body);
         if (!json.is_object()) return NotAnAnswer(answer);
         const auto code = json.find(codeKey);
@@ -478,23 +618,31 @@ CheckClock& SteadyCheckClock() {
     return clock;
 }
 
-CheckPace::Turn CheckPace::Wait(const std::string& key, CancelToken* cancel) {
+CheckPace::Turn CheckPace::Wait(const std::string& key, const CheckLimits& limits,
+                                CancelToken* cancel) {
     CheckClock::TimePoint slot;
     {
         std::lock_guard lock(mutex_);
         const CheckClock::TimePoint now = clock_.Now();
         State& state = states_[key];
         if (now < state.restUntil) return Turn::Resting;
-        // The slot a second after the fifth latest: never more than five
-        // starts in any second, in the order the callers came.
-        slot = now;
-        if (state.starts.size() >= static_cast<std::size_t>(kChecksPerSecond)) {
-            slot = std::max(now, state.starts[state.starts.size() - kChecksPerSecond] +
-                                     std::chrono::seconds(1));
+        const double rate = std::max(limits.requestsPerSecond, 1);
+        const double burst = std::max(limits.burst, 1);
+        if (!state.started) {
+            state.started = true;
+            state.tokens = burst;
+        } else {
+            const double seconds = std::chrono::duration<double>(now - state.filledAt).count();
+            state.tokens = std::min(burst, state.tokens + seconds * rate);
         }
-        state.starts.push_back(slot);
-        if (state.starts.size() > static_cast<std::size_t>(kChecksPerSecond)) {
-            state.starts.erase(state.starts.begin());
+        state.filledAt = now;
+        // A token not there yet is promised: the caller waits until it will
+        // have been made, behind those promised before.
+        state.tokens -= 1;
+        slot = now;
+        if (state.tokens < 0) {
+            slot += std::chrono::duration_cast<CheckClock::TimePoint::duration>(
+                std::chrono::duration<double>(-state.tokens / rate));
         }
     }
     if (!clock_.WaitUntil(slot, cancel)) return Turn::Cancelled;
@@ -502,15 +650,23 @@ CheckPace::Turn CheckPace::Wait(const std::string& key, CancelToken* cancel) {
     return clock_.Now() < states_[key].restUntil ? Turn::Resting : Turn::Go;
 }
 
-void CheckPace::RateLimited(const std::string& key) {
+void CheckPace::RateLimited(const std::string& key, const CheckLimits& limits) {
     std::lock_guard lock(mutex_);
-    states_[key].restUntil = clock_.Now() + kRestAfterRateLimit;
+    states_[key].restUntil = clock_.Now() + std::chrono::seconds(limits.restSeconds);
+}
+
+std::chrono::milliseconds CheckPace::RestLeft(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const CheckClock::TimePoint now = clock_.Now();
+    const CheckClock::TimePoint until = states_[key].restUntil;
+    if (now >= until) return std::chrono::milliseconds(0);
+    // Rounded up, so a retry at its end finds the rest over.
+    return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }
 
 ShareChecker::ShareChecker(ShareCheckerSetup setup)
     : rules_(setup.rules != nullptr ? *setup.rules : ProcessCloudRules()),
       clock_(setup.clock != nullptr ? *setup.clock : SteadyCheckClock()),
-      timeoutSeconds_(setup.timeoutSeconds),
       pace_(clock_) {}
 
 std::string ShareChecker::HostOf(const Text& link) const {
@@ -525,6 +681,10 @@ std::string ShareChecker::HostOf(const Text& link) const {
     return originParts ? originParts->HostKey() : parts->HostKey();
 }
 
+CheckLimits ShareChecker::LimitsOf(const Text& link) const {
+    return rules_.LimitsOf(rules_.RuleOf(link));
+}
+
 ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken* cancel,
                                  const ProxyChoice& proxy) {
     const CloudRule& rule = rules_.RuleOf(link);
@@ -535,17 +695,10 @@ ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken
     if (!parts) return {Verdict::Unknown, "不是网页链接，不检查"};
     // Links of no listed cloud belong to many services: each host keeps its own pace.
     const std::string key = rule.cloud.id == "other" ? "other " + parts->host : rule.cloud.id;
-    switch (pace_.Wait(key, cancel)) {
-        case CheckPace::Turn::Resting:
-            return {Verdict::Unknown, rule.cloud.name + "要求减少请求，暂停检查"};
-        case CheckPace::Turn::Cancelled:
-            return {Verdict::Unknown, "已取消"};
-        case CheckPace::Turn::Go:
-            break;
-    }
+    const CheckLimits limits = rules_.LimitsOf(rule);
     // A code the link carries is a known code too.
     const Text known = code.empty() ? CodeInLink(link, rules_) : code;
-    Requester requester(proxy, cancel, timeoutSeconds_);
+    Requester requester(proxy, cancel, pace_, key, limits, clock_);
     RuleRun run(rule, rules_, link, known, requester);
     Outcome outcome;
     switch (rule.check) {
@@ -564,9 +717,16 @@ ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken
     }
     if (cancel != nullptr && cancel->IsCancelled()) return {Verdict::Unknown, "已取消"};
     if (outcome.rateLimited) {
-        pace_.RateLimited(key);
-        outcome.verdict = {Verdict::Unknown,
-                           outcome.verdict.why + "；两分钟内不再检查" + rule.cloud.name};
+        pace_.RateLimited(key, limits);
+        outcome.verdict.why += "；" + std::to_string((limits.restSeconds + 59) / 60) +
+                               " 分钟内不再检查" + rule.cloud.name;
+    }
+    if (outcome.resting) outcome.verdict.why = rule.cloud.name + "要求减少请求，暂停检查";
+    if (outcome.rateLimited || outcome.resting) {
+        // No verdict: the check is owed once the rest is over.
+        outcome.verdict.verdict = Verdict::Unknown;
+        outcome.verdict.retryAfter =
+            std::max(pace_.RestLeft(key), std::chrono::milliseconds(1));
     }
     return outcome.verdict;
 }
@@ -583,5 +743,9 @@ ShareVerdict CheckShare(const Text& link, const Text& code, CancelToken* cancel,
 }
 
 std::string CheckHostOf(const Text& link) { return ProcessShareChecker().HostOf(link); }
+
+int CheckRequestsAtOnce(const Text& link) {
+    return ProcessShareChecker().LimitsOf(link).requestsAtOnce;
+}
 
 }  // namespace trevolin

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shares/Clouds.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
 
 class CancelToken;
-class CloudRules;
 
 enum class Verdict { Alive, Reachable, Dead, NeedsCode, Unknown };
 inline constexpr Verdict kEveryVerdict[] = {Verdict::Alive, Verdict::Reachable, Verdict::Dead,
@@ -33,19 +33,24 @@ inline constexpr Verdict kEveryVerdict[] = {Verdict::Alive, Verdict::Reachable, 
 struct ShareVerdict {
     Verdict verdict = Verdict::Unknown;
     std::string why;  // UTF-8, for logs and tooltips
+    // Not a verdict: the cloud rests after asking for fewer requests, so the
+    // check was not made (or not finished). It may be asked again after this long.
+    std::chrono::milliseconds retryAfter{0};
 };
 
 // Checks `link` (as found, or as it opens) with the extraction code known for
 // it (maybe empty; a code in the link counts too) under the process's rules,
-// on the calling thread, after waiting its turn: the pace is kept per cloud,
-// and per host for links of no listed cloud. Never throws.
+// on the calling thread; each request waits its turn in its cloud's pace,
+// kept per cloud, and per host for links of no listed cloud. Never throws.
 [[nodiscard]] ShareVerdict CheckShare(const Text& link, const Text& code, CancelToken* cancel,
                                       const ProxyChoice& proxy);
 
 // "host:port" the check of `link` talks to, for a scheduler that lets at
-// most two checks at once talk to one host; empty for a link that is not
-// checked over HTTP.
+// most CheckRequestsAtOnce checks at once talk to one host; empty for a link
+// that is not checked over HTTP.
 [[nodiscard]] std::string CheckHostOf(const Text& link);
+// How many checks of `link`'s cloud may talk to its host at once.
+[[nodiscard]] int CheckRequestsAtOnce(const Text& link);
 
 // The time the pace of checks is kept by; tests put one in that they move.
 class CheckClock {
@@ -60,25 +65,27 @@ class CheckClock {
 // The steady clock, waiting in short slices so a cancel is seen quickly.
 [[nodiscard]] CheckClock& SteadyCheckClock();
 
-// How many checks go to each cloud: at most kChecksPerSecond in any second,
-// and none for kRestAfterRateLimit after the cloud said it had too many.
-// Thread-safe.
+// How many requests go to each cloud: a token bucket of `burst` tokens
+// filled at `requestsPerSecond`, one token a request, the callers served in
+// the order they came; and none for `restSeconds` after the cloud said it
+// had too many. Thread-safe.
 class CheckPace {
   public:
-    static constexpr int kChecksPerSecond = 5;
-    static constexpr std::chrono::seconds kRestAfterRateLimit{120};
-
     explicit CheckPace(CheckClock& clock) : clock_(clock) {}
 
     enum class Turn { Go, Resting, Cancelled };
-    // Waits for the next free slot of `key`; Resting when it rests now.
-    [[nodiscard]] Turn Wait(const std::string& key, CancelToken* cancel);
+    // Waits for the next token of `key`; Resting when it rests now.
+    [[nodiscard]] Turn Wait(const std::string& key, const CheckLimits& limits, CancelToken* cancel);
     // The cloud answered that it had too many requests.
-    void RateLimited(const std::string& key);
+    void RateLimited(const std::string& key, const CheckLimits& limits);
+    // How long `key` still rests; zero when it does not.
+    [[nodiscard]] std::chrono::milliseconds RestLeft(const std::string& key);
 
   private:
     struct State {
-        std::vector<CheckClock::TimePoint> starts;  // the latest starts, oldest first
+        double tokens = -1;  // below zero: owed to callers already given a later slot
+        CheckClock::TimePoint filledAt{};
+        bool started = false;
         CheckClock::TimePoint restUntil{};
     };
     CheckClock& clock_;
@@ -89,7 +96,6 @@ class CheckPace {
 struct ShareCheckerSetup {
     const CloudRules* rules = nullptr;  // null: ProcessCloudRules()
     CheckClock* clock = nullptr;        // null: SteadyCheckClock()
-    int timeoutSeconds = 8;             // of each request
 };
 
 // The checks of one set of rules with their own pace; CheckShare uses the
@@ -101,11 +107,11 @@ class ShareChecker {
     [[nodiscard]] ShareVerdict Check(const Text& link, const Text& code, CancelToken* cancel,
                                      const ProxyChoice& proxy);
     [[nodiscard]] std::string HostOf(const Text& link) const;
+    [[nodiscard]] CheckLimits LimitsOf(const Text& link) const;
 
   private:
     const CloudRules& rules_;
     CheckClock& clock_;
-    int timeoutSeconds_;
     CheckPace pace_;
 };
 

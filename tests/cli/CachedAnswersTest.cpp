@@ -112,7 +112,14 @@ void CachedAnswersTest::storedVerdictIsTakenAlike() {
     SeededStore lineData(link, static_cast<Verdict>(kept), ageMs);
     const ClientRun run = RunClient({"--check", QString::fromStdString(link)},
                                     {QStringLiteral("XDG_DATA_HOME=") + lineData.data.path()});
-    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    // An unknown verdict says why on stderr, as it was kept.
+    if (static_cast<Verdict>(said) == Verdict::Unknown) {
+        QVERIFY2(run.err.startsWith(QString::fromStdString(link) + QStringLiteral(": ")),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    } else {
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
     QCOMPARE(run.OutLines(),
              QStringList{QString::fromLatin1(VerdictId(static_cast<Verdict>(said))) +
                          QStringLiteral("\tsample\t") + QString::fromStdString(link)});

@@ -29,12 +29,12 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 class Concurrency {
   public:
     // Holds a request for a while, noting how many are held with it.
-    void Hold() {
+    void Hold(int ms = 150) {
         const int now = ++active_;
         int seen = most_.load();
         while (now > seen && !most_.compare_exchange_weak(seen, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         --active_;
     }
     [[nodiscard]] int Most() const { return most_.load(); }
@@ -54,7 +54,9 @@ Script CloudAnswer(const RecordedRequest& request) {
     const auto redirect = [](const std::string& location) {
         return Script{Step::Send(RawResponse(302, "Found", "", "Location: " + location + "\r\n"))};
     };
-    if (target.starts_with("/s/1Alive")) return page("<title>百度网盘</title>");
+    if (target.starts_with("/s/1Alive")) {
+        return page("<title>百度网盘</title><script>locals.mset({\"shareid\":7})</script>");
+    }
     if (target.starts_with("/s/1Gone")) return redirect("https://pan.baidu.com/error/404.html");
     if (target.starts_with("/s/1Locked")) return redirect("/share/init?surl=Locked");
     if (target.starts_with("/1/clouddrive/share/sharepage/token")) {
@@ -81,15 +83,17 @@ struct ConfigHome {
     [[nodiscard]] QStringList Variables() const { return {Q("XDG_CONFIG_HOME=") + dir.path()}; }
 };
 
-// The built-in rules with every cloud's checks sent to `cloud`.
-QByteArray RulesTowards(const LoopbackServer& cloud) {
+// The built-in rules with every cloud's checks sent to `cloud`; with
+// `otherDirect`, links of no listed cloud are checked where they lead.
+QByteArray RulesTowards(const LoopbackServer& cloud, bool otherDirect = false) {
     QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(
                                                        std::string(trevolin::BuiltInCloudsJson())))
                                .object();
     QJsonArray clouds;
     for (const QJsonValue entry : document[Q("clouds")].toArray()) {
         QJsonObject object = entry.toObject();
-        object[Q("base")] = QString::fromStdString(cloud.Url(""));
+        if (!otherDirect || object[Q("id")].toString() != Q("other"))
+            object[Q("base")] = QString::fromStdString(cloud.Url(""));
         clouds.append(object);
     }
     document[Q("clouds")] = clouds;
@@ -170,7 +174,7 @@ class HeadlessSharesTest : public QObject {
     void resolvedRows_data();
     void resolvedRows();
     void resolvingLoadsFewAtOnce();
-    void checkingAsksOneHostTwoAtOnce();
+    void checkingAsksOneHostFourAtOnce();
     void checkPrintsInInputOrder_data();
     void checkPrintsInInputOrder();
     void shareOpensWithTheCode();
@@ -223,7 +227,7 @@ void HeadlessSharesTest::resolvedRows() {
     QVERIFY(!cloud.Requests().empty());
 }
 
-// At most four detail pages at once from the site and two checks at once
+// At most four detail pages at once from the site and four checks at once
 // towards one cloud host.
 void HeadlessSharesTest::resolvingLoadsFewAtOnce() {
     Concurrency siteLoads;
@@ -247,18 +251,17 @@ void HeadlessSharesTest::resolvingLoadsFewAtOnce() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.OutLines().size(), 11);
     QCOMPARE(siteLoads.Most(), 4);
-    QCOMPARE(checks.Most(), 2);
+    QCOMPARE(checks.Most(), 4);
 }
 
-// --check keeps to two checks at once towards one cloud host too, and
+// --check keeps to four checks at once towards one cloud host too, and
 // prints in the order given although the checks end in another.
-void HeadlessSharesTest::checkingAsksOneHostTwoAtOnce() {
+void HeadlessSharesTest::checkingAsksOneHostFourAtOnce() {
     Concurrency checks;
     std::atomic<int> served{0};
     LoopbackServer cloud([&checks, &served](const RecordedRequest& request) {
         // The first check asked is held longest, so the others end before it.
-        if (served++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        checks.Hold();
+        checks.Hold(served++ == 0 ? 600 : 150);
         return CloudAnswer(request);
     });
     const ConfigHome home(RulesTowards(cloud));
@@ -275,13 +278,14 @@ void HeadlessSharesTest::checkingAsksOneHostTwoAtOnce() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     QCOMPARE(run.OutLines(), lines);
-    QCOMPARE(checks.Most(), 2);
+    QCOMPARE(checks.Most(), 4);
 }
 
 void HeadlessSharesTest::checkPrintsInInputOrder_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("errLines");  // with REFUSED for a refused connection's link
     QTest::addColumn<int>("exitCode");
     const QString alive = Q("https://pan.baidu.com/s/1Alive");
     const QString gone = Q("https://pan.baidu.com/s/1Gone");
@@ -293,31 +297,57 @@ void HeadlessSharesTest::checkPrintsInInputOrder_data() {
                                << QStringList{Q("alive\tbaidu\t") + alive,
                                               Q("dead\tbaidu\t") + gone,
                                               Q("alive\tquark\t") + quark}
-                               << 0;
+                               << QStringList{} << 0;
     QTest::newRow("standard input between arguments")
         << QStringList{locked, Q("-"), alive}
         << (xunlei + Q("\r\n\n  ") + quark + Q("  \n")).toUtf8()
         << QStringList{Q("needs-code\tbaidu\t") + locked, Q("dead\txunlei\t") + xunlei,
                        Q("alive\tquark\t") + quark, Q("alive\tbaidu\t") + alive}
-        << 0;
+        << QStringList{} << 0;
     QTest::newRow("a link without a verdict")
         << QStringList{Q("-")} << (magnet + Q("\n") + alive + Q("\n")).toUtf8()
-        << QStringList{Q("unknown\tmagnet\t") + magnet, Q("alive\tbaidu\t") + alive} << 1;
+        << QStringList{Q("unknown\tmagnet\t") + magnet, Q("alive\tbaidu\t") + alive}
+        << QStringList{magnet + Q(": 磁力链接不是网页链接，不检查")} << 1;
+    QTest::newRow("not a link")
+        << QStringList{Q("pan.baidu.com/s/1Alive"), alive} << QByteArray()
+        << QStringList{Q("unknown\tother\tpan.baidu.com/s/1Alive"), Q("alive\tbaidu\t") + alive}
+        << QStringList{Q("pan.baidu.com/s/1Alive: 不是链接，未检查")} << 1;
+    QTest::newRow("connection refused")
+        << QStringList{Q("REFUSED"), alive} << QByteArray()
+        << QStringList{Q("unknown\tother\tREFUSED"), Q("alive\tbaidu\t") + alive}
+        << QStringList{Q("REFUSED: 连接失败：")} << 1;
     QTest::newRow("nothing on standard input")
-        << QStringList{Q("-")} << QByteArray() << QStringList{} << 0;
+        << QStringList{Q("-")} << QByteArray() << QStringList{} << QStringList{} << 0;
 }
 
 void HeadlessSharesTest::checkPrintsInInputOrder() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, errLines);
     QFETCH(int, exitCode);
     LoopbackServer cloud(CloudAnswer);
-    const ConfigHome home(RulesTowards(cloud));
-    const ClientRun run = RunClient(QStringList{Q("--check")} + arguments, home.Variables(), input);
+    const ConfigHome home(RulesTowards(cloud, true));
+    // A port nothing listens on any more.
+    QString refused;
+    {
+        LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
+        refused = QString::fromStdString(gone.Url("/s/x"));
+    }
+    const auto withRefused = [&refused](QStringList texts) {
+        for (QString& text : texts) text.replace(Q("REFUSED"), refused);
+        return texts;
+    };
+    const ClientRun run =
+        RunClient(QStringList{Q("--check")} + withRefused(arguments), home.Variables(), input);
     QVERIFY(!run.crashed);
-    QCOMPARE(run.OutLines(), lines);
-    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.OutLines(), withRefused(lines));
+    // Each unknown link's reason, in the order given; a refused connection
+    // ends with curl's own words.
+    const QStringList said = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = withRefused(errLines);
+    QCOMPARE(said.size(), expected.size());
+    for (int i = 0; i < said.size(); ++i) QVERIFY2(said[i].startsWith(expected[i]), qPrintable(said[i]));
     QCOMPARE(run.exitCode, exitCode);
 }
 
@@ -353,7 +383,8 @@ void HeadlessSharesTest::brokenRulesFileIsOneLine() {
     QCOMPARE(
         run.err,
         Q("trevolin: ") + home.File() +
-            Q(": cloud \"baidu\": \"hosts\" is not a list; the built-in cloud rules are used\n"));
+            Q(": cloud \"baidu\": \"hosts\" is not a list; the built-in cloud rules are used\n") +
+            Q("magnet:?xt=urn:btih:c12f: 磁力链接不是网页链接，不检查\n"));
     QCOMPARE(run.OutLines(), (QStringList{Q("reachable\tother\t") + page,
                                           Q("unknown\tmagnet\tmagnet:?xt=urn:btih:c12f")}));
     QCOMPARE(run.exitCode, 1);
@@ -383,7 +414,10 @@ void HeadlessSharesTest::aSecondRunAsksNothingFresh() {
     QVERIFY(failedPages > 0);
     for (const QStringList& arguments : {search, check}) {
         const ClientRun first = RunClient(arguments, variables);
-        QVERIFY2(first.err.isEmpty(), qPrintable(first.err));
+        // Only the magnet link, never checked, has a reason to give.
+        QVERIFY2(first.err.isEmpty() || first.err.count(QLatin1Char('\n')) == 1 &&
+                                            first.err.startsWith(Q("magnet:")),
+                 qPrintable(first.err));
         const int pages = detailPages();
         const std::size_t checks = cloud.Requests().size();
         QVERIFY(checks > 0);

@@ -3,8 +3,12 @@
 // known; a page that failed is not remembered; each kind stays fresh as long
 // as its lifetime says, in memory and in the store.
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -57,7 +61,9 @@ class Site {
 
 // A pipeline with a memory of its own on `store`, whose clock the test sets.
 struct Run {
-    explicit Run(std::shared_ptr<Store> store) : memory(std::move(store), [this] { return now; }) {}
+    explicit Run(std::shared_ptr<Store> store, bool retryAfterRest = true)
+        : memory(std::move(store), [this] { return now; }),
+          pipeline{loads, memory, {{}, false, retryAfterRest}} {}
 
     std::optional<DetailAnswer> Resolve(const Text& url, bool again = false) {
         std::optional<DetailAnswer> answer;
@@ -78,7 +84,25 @@ struct Run {
     int serial = 0;
     LoadScheduler loads;
     ShareMemory memory;
-    SharePipeline pipeline{loads, memory, {{}, false}};
+    SharePipeline pipeline;
+};
+
+// A net disk of no listed cloud that asks for fewer requests at first, then
+// answers a page.
+class LimitedDisk {
+  public:
+    LimitedDisk()
+        : server_([this](const RecordedRequest&) {
+              return Script{Step::Send(limited_.exchange(false)
+                                           ? RawResponse(429, "Too Many Requests", "")
+                                           : RawResponse(200, "OK", "<p>files</p>"))};
+          }) {}
+    [[nodiscard]] Text Link() const { return server_.Url("/share/limited"); }
+    [[nodiscard]] int Requests() const { return static_cast<int>(server_.Requests().size()); }
+
+  private:
+    std::atomic<bool> limited_{true};
+    LoopbackServer server_;
 };
 
 }  // namespace
@@ -87,6 +111,16 @@ class SharePipelineTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase() {
+        // A net disk rests for a second after a 429, not two minutes; set
+        // before anything reads the rules.
+        QVERIFY(config_.isValid() && QDir(config_.path()).mkpath(QStringLiteral("trevolin")));
+        QFile rules(config_.filePath(QStringLiteral("trevolin/clouds.json")));
+        QVERIFY(rules.open(QIODevice::WriteOnly));
+        rules.write(R"({"defaults": {"restSeconds": 1}})");
+        rules.close();
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         store_ = std::shared_ptr<Store>(
@@ -101,8 +135,12 @@ class SharePipelineTest : public QObject {
     void aFailedPageIsAskedAgain();
     void checkingAsksMemoryThenTheStoreThenTheNetDisk();
     void aStoredShareBringsItsVerdict();
+    // Last: the rest holds every link of 127.0.0.1 for its second.
+    void aCheckARestKeptIsNotKeptAndIsMadeAfterTheRest();
+    void withoutRetriesARestIsUnknownAndNotKept();
 
   private:
+    QTemporaryDir config_;
     std::unique_ptr<QTemporaryDir> dir_;  // a store of its own for each test
     std::shared_ptr<Store> store_;
 };
@@ -212,6 +250,45 @@ void SharePipelineTest::aStoredShareBringsItsVerdict() {
     QCOMPARE(later.Check(stored->share->openLink)->verdict, Verdict::Reachable);
     QCOMPARE(site.Count("/file/"), pages);
     QCOMPARE(site.Count("/share/"), checks);
+}
+
+void SharePipelineTest::aCheckARestKeptIsNotKeptAndIsMadeAfterTheRest() {
+    LimitedDisk disk;
+    Run run(store_);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<KnownVerdict> verdict;
+    run.pipeline.Check({{"check", "limited"}}, disk.Link(), {}, false,
+                       [&verdict](const KnownVerdict& given) { verdict = given; });
+    // The 429 gave no verdict: nothing is said or kept until the rest is over.
+    QTest::qWait(500);
+    QVERIFY(!verdict.has_value());
+    QVERIFY(!run.memory.VerdictOf(disk.Link()).has_value());
+    QVERIFY(QTest::qWaitFor([&] { return verdict.has_value(); }, 5000));
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(verdict->verdict, Verdict::Reachable);
+    QCOMPARE(disk.Requests(), 2);
+    QCOMPARE(run.memory.VerdictOf(disk.Link())->verdict, Verdict::Reachable);
+}
+
+void SharePipelineTest::withoutRetriesARestIsUnknownAndNotKept() {
+    LimitedDisk disk;
+    {
+        Run run(store_, false);
+        const std::optional<KnownVerdict> verdict = run.Check(disk.Link());
+        QVERIFY(verdict);
+        QCOMPARE(verdict->verdict, Verdict::Unknown);
+        QVERIFY(!verdict->why.isEmpty());
+        QVERIFY(!run.memory.VerdictOf(disk.Link()).has_value());
+        // Checks while the net disk rests send nothing, and are not kept either.
+        const Text other = disk.Link() + "x";
+        QCOMPARE(run.Check(other)->verdict, Verdict::Unknown);
+        QVERIFY(!run.memory.VerdictOf(other).has_value());
+        QCOMPARE(disk.Requests(), 1);
+    }
+    store_->Flush();
+    QVERIFY(!StoredVerdictOf(store_.get(), disk.Link(), kStart).has_value());
+    QTest::qWait(1100);  // the rest ends with this test
 }
 
 QTEST_GUILESS_MAIN(SharePipelineTest)

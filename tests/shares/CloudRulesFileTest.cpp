@@ -89,6 +89,11 @@ TEST(CloudRulesFileTest, BrokenFileIsNamedInOneLineAndIgnored) {
         {R"({"clouds": [{"id": "x", "deadCodes": [1.5]}]})", "neither a number nor a string"},
         {R"({"clouds": [{"id": "x"}, {"id": "x"}]})", "cloud \"x\" is listed twice"},
         {R"({"commonDeadMarkers": "gone"})", "\"commonDeadMarkers\" is not a list"},
+        {R"({"commonNeedsCodeMarkers": [1]})", "\"commonNeedsCodeMarkers\" holds something"},
+        {R"({"defaults": []})", "\"defaults\" is not an object"},
+        {R"({"defaults": {"burst": 0}})", "\"defaults\": \"burst\" is not a whole number"},
+        {R"({"clouds": [{"id": "x", "restSeconds": "2m"}]})",
+         "cloud \"x\": \"restSeconds\" is not a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -101,6 +106,43 @@ TEST(CloudRulesFileTest, BrokenFileIsNamedInOneLineAndIgnored) {
         EXPECT_EQ(loaded.rules.RuleOf(kBaidu).cloud.id, "baidu");
         EXPECT_EQ(loaded.rules.Rules().size(), CloudRules::BuiltIn().Rules().size());
     }
+}
+
+// The limits of the checks: built-in defaults, the file's defaults over
+// them key by key, and an entry's own keys over those.
+TEST(CloudRulesFileTest, CheckLimitsFromDefaultsAndEntries) {
+    const CloudRules& builtIn = CloudRules::BuiltIn();
+    const CheckLimits usual = builtIn.LimitsOf(builtIn.RuleOf(kBaidu));
+    EXPECT_EQ(usual.deadlineSeconds, 8);
+    EXPECT_EQ(usual.maxBodyKiB, 256);
+    EXPECT_EQ(usual.requestsAtOnce, 4);
+    EXPECT_EQ(usual.requestsPerSecond, 10);
+    EXPECT_EQ(usual.burst, 10);
+    EXPECT_EQ(usual.restSeconds, 120);
+
+    TempDir dir("trevolin-rules");
+    const LoadedCloudRules loaded = LoadCloudRules(dir.Write("clouds.json", R"({
+      "defaults": {"requestsPerSecond": 2, "restSeconds": 600},
+      "clouds": [
+        { "id": "quark", "hosts": ["pan.quark.cn"], "paths": ["/s/"], "check": "quark",
+          "requestsAtOnce": 1, "restSeconds": 30 }
+      ]
+    })"));
+    ASSERT_EQ(loaded.problem, "");
+    const CloudRules& rules = loaded.rules;
+    const CheckLimits baidu = rules.LimitsOf(rules.RuleOf(kBaidu));
+    EXPECT_EQ(baidu.requestsPerSecond, 2);
+    EXPECT_EQ(baidu.restSeconds, 600);
+    EXPECT_EQ(baidu.burst, 10);
+    EXPECT_EQ(baidu.requestsAtOnce, 4);
+    const CheckLimits quark = rules.LimitsOf(rules.RuleOf("https://pan.quark.cn/s/1"));
+    EXPECT_EQ(quark.requestsAtOnce, 1);
+    EXPECT_EQ(quark.restSeconds, 30);
+    EXPECT_EQ(quark.requestsPerSecond, 2);
+    EXPECT_EQ(quark.deadlineSeconds, 8);
+    // The common lists the file leaves out stay.
+    EXPECT_FALSE(rules.CommonNeedsCodeMarkers().empty());
+    EXPECT_FALSE(rules.CommonRateLimitMarkers().empty());
 }
 
 TEST(CloudRulesFileTest, NoFileIsNoProblem) {

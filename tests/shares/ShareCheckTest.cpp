@@ -23,10 +23,13 @@ using testing::RecordedRequest;
 using testing::Script;
 using testing::Step;
 
-// The built-in rules with every cloud pointed at `server`.
-CloudRules RulesFor(const LoopbackServer& server) {
+// The built-in rules with every cloud pointed at `server`, each check given
+// a second, and `defaults` over the built-in ones.
+CloudRules RulesFor(const LoopbackServer& server, const nlohmann::json& defaults = {}) {
     nlohmann::json document = nlohmann::json::parse(BuiltInCloudsJson());
     for (nlohmann::json& cloud : document["clouds"]) cloud["base"] = server.Url("");
+    document["defaults"]["deadlineSeconds"] = 1;
+    if (defaults.is_object()) document["defaults"].update(defaults);
     ParsedCloudRules rules = CloudRules::FromJson(document.dump());
     EXPECT_TRUE(rules.rules.has_value()) << rules.problem;
     return rules.rules ? std::move(*rules.rules) : CloudRules();
@@ -107,7 +110,9 @@ struct VerdictCase {
     Text code;
     std::vector<Script> answers;
     Verdict verdict;
-    int requests;  // how many the check made
+    int requests;        // how many the check made
+    bool rests = false;  // the cloud rests after it, and the check is owed
+    std::chrono::milliseconds within{3000};  // the check took less
 };
 
 void RunCases(const std::vector<VerdictCase>& cases) {
@@ -117,17 +122,110 @@ void RunCases(const std::vector<VerdictCase>& cases) {
         ASSERT_TRUE(cloud.server().ok());
         const CloudRules rules = RulesFor(cloud.server());
         FakeClock clock;
-        ShareChecker checker({&rules, &clock, 8});
+        ShareChecker checker({&rules, &clock});
+        const auto start = std::chrono::steady_clock::now();
         const ShareVerdict verdict = checker.Check(c.link, c.code, nullptr, {});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, c.within);
         EXPECT_EQ(VerdictId(verdict.verdict), std::string(VerdictId(c.verdict))) << verdict.why;
         EXPECT_FALSE(verdict.why.empty());
         EXPECT_EQ(static_cast<int>(cloud.server().Requests().size()), c.requests);
+        EXPECT_EQ(verdict.retryAfter > std::chrono::milliseconds(0), c.rests) << verdict.why;
     }
 }
 
+// A 200 answer whose body comes two bytes every 50 ms, for far longer than
+// a check's second.
+Script Trickle() {
+    Script script{Step::Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                             "Content-Length: 100000\r\n\r\n")};
+    for (int i = 0; i < 100; ++i) {
+        script.push_back(Step::Send("ab"));
+        script.push_back(Step::Pause(50));
+    }
+    return script;
+}
+
+// An answer announcing 100 MB that starts with `start`; the rest never
+// comes unless asked for.
+Script Huge(const std::string& start) {
+    Script script{Step::Send("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                             "Content-Length: 104857600\r\n\r\n" +
+                             start)};
+    for (int i = 0; i < 8; ++i) script.push_back(Step::Send(std::string(64 * 1024, ' ')));
+    script.push_back(Step::Hold());
+    return script;
+}
+
+// 5 KB of a file, NUL bytes and all.
+std::string BinaryBytes() {
+    std::string bytes;
+    for (int i = 0; i < 5 * 1024; ++i) bytes += static_cast<char>((i * 37) & 0xFF);
+    return bytes;
+}
+
+// Pages that say nothing of a share, asked of every rule: none is a verdict,
+// and a page turning robots away rests the cloud. A rule that reads pages
+// follows redirects (six requests for a loop), one asking a service's API
+// does not.
+std::vector<VerdictCase> OddAnswers(const Text& link, int loopRequests) {
+    const std::vector<Script> loop = {Redirect("/a"), Redirect("/b"), Redirect("/c"),
+                                      Redirect("/d"), Redirect("/e"), Redirect("/f"),
+                                      Redirect("/g")};
+    return {
+        {"empty page", link, "", {Page("")}, Verdict::Unknown, 1},
+        {"blank page", link, "", {Page("\r\n  \n")}, Verdict::Unknown, 1},
+        {"binary, undeclared", link, "", {Page(BinaryBytes())}, Verdict::Unknown, 1},
+        {"binary, declared",
+         link,
+         "",
+         {Page("<p>ok</p>", "Content-Type: application/octet-stream\r\n")},
+         Verdict::Unknown,
+         1},
+        {"anti-bot page",
+         link,
+         "",
+         {Page("<title>百度安全验证</title>", "Content-Type: text/html; charset=utf-8\r\n")},
+         Verdict::Unknown,
+         1,
+         true},
+        {"too many, in words",
+         link,
+         "",
+         {Page(Utf8ToCp936("<p>访问过于频繁，请稍后再试</p>"))},
+         Verdict::Unknown,
+         1,
+         true},
+        {"rate limited",
+         link,
+         "",
+         {Send(RawResponse(429, "Too Many Requests", ""))},
+         Verdict::Unknown,
+         1,
+         true},
+        {"trickle", link, "", {Trickle()}, Verdict::Unknown, 1, false,
+         std::chrono::milliseconds(2500)},
+        {"redirect loop", link, "", loop, Verdict::Unknown, loopRequests},
+    };
+}
+
+void RunCases(std::vector<VerdictCase> cases, const std::vector<VerdictCase>& more) {
+    cases.insert(cases.end(), more.begin(), more.end());
+    RunCases(cases);
+}
+
+const std::string kBaiduSharePage =
+    "<title>百度网盘</title><script>locals.mset({\"shareid\":1,\"share_uk\":\"2\"})</script>";
+
 TEST(ShareCheckTest, BaiduAnswers) {
     RunCases({
-        {"share page", kBaidu, "", {Page("<title>百度网盘 请输入</title>")}, Verdict::Alive, 1},
+        {"share page", kBaidu, "", {Page(kBaiduSharePage)}, Verdict::Alive, 1},
+        {"page without a share's marks",
+         kBaidu,
+         "",
+         {Page("<title>百度网盘 请输入</title>")},
+         Verdict::Unknown,
+         1},
+        {"100 MB share page", kBaidu, "", {Huge(kBaiduSharePage)}, Verdict::Alive, 1},
         {"error page",
          kBaidu,
          "",
@@ -165,7 +263,8 @@ TEST(ShareCheckTest, BaiduAnswers) {
          "k7Xp",
          {Redirect("/share/init?surl=AbCdEf"), Json(200, "OK", R"({"errno":-62})")},
          Verdict::Unknown,
-         2},
+         2,
+         true},
         {"page asks for the code",
          kBaidu,
          "",
@@ -181,12 +280,12 @@ TEST(ShareCheckTest, BaiduAnswers) {
         {"moved, then the share page",
          kBaidu,
          "",
-         {Redirect("/s/1AbCdEf?x=1"), Page("ok")},
+         {Redirect("/s/1AbCdEf?x=1"), Page(kBaiduSharePage)},
          Verdict::Alive,
          2},
         {"not found", kBaidu, "", {Send(RawResponse(404, "Not Found", ""))}, Verdict::Dead, 1},
         {"server error", kBaidu, "", {Send(RawResponse(503, "Busy", ""))}, Verdict::Unknown, 1},
-    });
+    }, OddAnswers(kBaidu, 6));
 }
 
 TEST(ShareCheckTest, QuarkAnswers) {
@@ -239,13 +338,13 @@ TEST(ShareCheckTest, QuarkAnswers) {
          {Send(RawResponse(404, "Not Found", "<html>nginx</html>"))},
          Verdict::Unknown,
          1},
-        {"rate limited",
+        {"100 MB answer",
          kQuark,
          "",
-         {Send(RawResponse(429, "Too Many Requests", ""))},
+         {Huge(R"({"status":200,"code":0,"message":"ok"})")},
          Verdict::Unknown,
          1},
-    });
+    }, OddAnswers(kQuark, 1));
 }
 
 TEST(ShareCheckTest, AliyunAnswers) {
@@ -304,9 +403,10 @@ TEST(ShareCheckTest, AliyunAnswers) {
          "",
          {Json(400, "Bad Request", R"({"code":"TooManyRequests"})")},
          Verdict::Unknown,
-         1},
+         1,
+         true},
         {"empty answer", kAliyun, "", {Json(200, "OK", "{}")}, Verdict::Unknown, 1},
-    });
+    }, OddAnswers(kAliyun, 1));
 }
 
 // The bytes of a text in UTF-16LE.
@@ -364,13 +464,31 @@ TEST(ShareCheckTest, MarkerAnswers) {
          {Redirect("https://elsewhere.example/s/VNxyz"), Page("<p>ok</p>")},
          Verdict::Reachable,
          2},
-        {"redirect loop",
+        {"asks for the code, common words",
          kXunlei,
          "",
-         {Redirect("/a"), Redirect("/b"), Redirect("/c"), Redirect("/d"), Redirect("/e"),
-          Redirect("/f"), Redirect("/g")},
-         Verdict::Unknown,
-         6},
+         {Page("<meta charset=\"utf-8\"><p>请输入提取码</p>")},
+         Verdict::NeedsCode,
+         1},
+        {"asks for an access code",
+         kXunlei,
+         "",
+         {Page("<meta charset=\"utf-8\"><label>请输入访问码</label>")},
+         Verdict::NeedsCode,
+         1},
+        {"refuses the code in common words",
+         kXunlei,
+         "",
+         {Page("<meta charset=\"utf-8\"><p>提取码错误</p>")},
+         Verdict::NeedsCode,
+         1},
+        {"100 MB page, gone",
+         kXunlei,
+         "",
+         {Huge("<p>分享已失效</p>")},
+         Verdict::Dead,
+         1},
+        {"100 MB page", kXunlei, "", {Huge("<p>files</p>")}, Verdict::Reachable, 1},
         {"forbidden", kXunlei, "", {Send(RawResponse(403, "Forbidden", ""))}, Verdict::Unknown, 1},
         {"reset", kXunlei, "", {Script{Step::Reset()}}, Verdict::Unknown, 1},
         {"cut short",
@@ -387,7 +505,7 @@ TEST(ShareCheckTest, MarkerAnswers) {
                  Step::Close()}},
          Verdict::Dead,
          1},
-    });
+    }, OddAnswers(kXunlei, 6));
 }
 
 // A cloud known only by markers that takes the code in the link: its page
@@ -429,7 +547,7 @@ TEST(ShareCheckTest, MarkerCloudTakingTheCodeInTheLink) {
         SCOPED_TRACE(c.link + " " + c.code);
         server.ClearRequests();
         FakeClock clock;
-        ShareChecker checker({c.rules, &clock, 8});
+        ShareChecker checker({c.rules, &clock});
         EXPECT_EQ(checker.Check(c.link, c.code, nullptr, {}).verdict, c.verdict);
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].target, c.target);
@@ -440,7 +558,7 @@ TEST(ShareCheckTest, LinksThatAreNotChecked) {
     ScriptedCloud cloud({});
     const CloudRules rules = RulesFor(cloud.server());
     FakeClock clock;
-    ShareChecker checker({&rules, &clock, 8});
+    ShareChecker checker({&rules, &clock});
     for (const Text& link : {Text("magnet:?xt=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a"),
                              Text("ed2k://|file|a.iso|100|0123456789abcdef0123456789abcdef|/"),
                              Text("javascript:x()"), Text("s/1AbC"), Text("")}) {
@@ -458,7 +576,7 @@ TEST(ShareCheckTest, RequestsAsTheServicesTakeThem) {
                          Redirect("/share/init?surl=AbCdEf"), Json(200, "OK", R"({"errno":0})")});
     const CloudRules rules = RulesFor(cloud.server());
     FakeClock clock;
-    ShareChecker checker({&rules, &clock, 8});
+    ShareChecker checker({&rules, &clock});
     EXPECT_EQ(checker.Check(kQuark, "k7Xp", nullptr, {}).verdict, Verdict::Alive);
     EXPECT_EQ(checker.Check(kAliyun + "?pwd=zz", "ab12", nullptr, {}).verdict, Verdict::Alive);
     EXPECT_EQ(checker.Check(kBaidu, "k7Xp", nullptr, {}).verdict, Verdict::Alive);
@@ -495,7 +613,7 @@ TEST(ShareCheckTest, RequestsAsTheServicesTakeThem) {
 
 TEST(ShareCheckTest, HostsTheChecksTalkTo) {
     const CloudRules& rules = CloudRules::BuiltIn();
-    ShareChecker checker({&rules, nullptr, 8});
+    ShareChecker checker({&rules, nullptr});
     const struct {
         Text link;
         std::string host;
@@ -512,7 +630,7 @@ TEST(ShareCheckTest, HostsTheChecksTalkTo) {
 
     LoopbackServer server([](const RecordedRequest&) { return Script{}; });
     const CloudRules pointed = RulesFor(server);
-    ShareChecker local({&pointed, nullptr, 8});
+    ShareChecker local({&pointed, nullptr});
     const std::string loopback = "127.0.0.1:" + std::to_string(server.port());
     for (const Text& link : {kBaidu, kQuark, kAliyun, kXunlei})
         EXPECT_EQ(local.HostOf(link), loopback);
@@ -523,13 +641,18 @@ TEST(ShareCheckTest, RateLimitRestsTheCloudForTwoMinutes) {
                          Json(200, "OK", R"({"code":0})"), Page("<p>fine</p>")});
     const CloudRules rules = RulesFor(cloud.server());
     FakeClock clock;
-    ShareChecker checker({&rules, &clock, 8});
-    EXPECT_EQ(checker.Check(kQuark, "", nullptr, {}).verdict, Verdict::Unknown);
+    ShareChecker checker({&rules, &clock});
+    const ShareVerdict limited = checker.Check(kQuark, "", nullptr, {});
+    EXPECT_EQ(limited.verdict, Verdict::Unknown);
+    EXPECT_EQ(limited.retryAfter, std::chrono::seconds(120));
     ASSERT_EQ(cloud.server().Requests().size(), 1u);
 
-    // The cloud rests; another cloud does not.
+    // The cloud rests, and a check it keeps from being made is owed for the
+    // rest of the rest; another cloud does not rest.
     clock.Advance(std::chrono::seconds(119));
-    EXPECT_EQ(checker.Check(kQuark, "", nullptr, {}).verdict, Verdict::Unknown);
+    const ShareVerdict skipped = checker.Check(kQuark, "", nullptr, {});
+    EXPECT_EQ(skipped.verdict, Verdict::Unknown);
+    EXPECT_EQ(skipped.retryAfter, std::chrono::seconds(1));
     EXPECT_EQ(cloud.server().Requests().size(), 1u);
     clock.Advance(std::chrono::seconds(2));
     EXPECT_EQ(checker.Check(kQuark, "", nullptr, {}).verdict, Verdict::Alive);
@@ -541,34 +664,67 @@ TEST(ShareCheckTest, RuleRateLimitAnswerRestsTheCloudToo) {
     ScriptedCloud cloud({Redirect("/share/init?surl=AbCdEf"), Json(200, "OK", R"({"errno":-64})")});
     const CloudRules rules = RulesFor(cloud.server());
     FakeClock clock;
-    ShareChecker checker({&rules, &clock, 8});
+    ShareChecker checker({&rules, &clock});
     EXPECT_EQ(checker.Check(kBaidu, "k7Xp", nullptr, {}).verdict, Verdict::Unknown);
     EXPECT_EQ(checker.Check(kBaidu, "k7Xp", nullptr, {}).verdict, Verdict::Unknown);
     EXPECT_EQ(cloud.server().Requests().size(), 2u);
 }
 
-TEST(ShareCheckTest, AtMostFiveChecksASecondPerCloud) {
+// The pace counts requests: ten go at once, then one every tenth of a
+// second, whichever check they belong to.
+TEST(ShareCheckTest, TenRequestsASecondWithABurstOfTen) {
     LoopbackServer server(
         [](const RecordedRequest&) { return Script{Step::Send(RawResponse(200, "OK", "ok"))}; });
     const CloudRules rules = RulesFor(server);
     FakeClock clock;
-    ShareChecker checker({&rules, &clock, 8});
-    for (int i = 0; i < 11; ++i)
+    ShareChecker checker({&rules, &clock});
+    for (int i = 0; i < 15; ++i)
         EXPECT_EQ(checker.Check(kXunlei, "", nullptr, {}).verdict, Verdict::Reachable);
-    EXPECT_EQ(server.Requests().size(), 11u);
+    EXPECT_EQ(server.Requests().size(), 15u);
     const std::vector<std::chrono::steady_clock::duration> waits = clock.Waits();
-    ASSERT_EQ(waits.size(), 6u);  // the sixth to tenth a second on, the eleventh two
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(waits[i], std::chrono::seconds(1));
-    EXPECT_EQ(waits[5], std::chrono::seconds(2));
+    ASSERT_EQ(waits.size(), 5u);
+    for (std::size_t i = 0; i < waits.size(); ++i)
+        EXPECT_EQ(waits[i], std::chrono::milliseconds(100) * static_cast<int>(i + 1)) << i;
+
+    // A second's quiet fills the bucket again.
+    clock.Advance(std::chrono::seconds(1));
+    const CheckClock::TimePoint rested = clock.Now();
+    for (int i = 0; i < 10; ++i) (void)checker.Check(kXunlei, "", nullptr, {});
+    EXPECT_EQ(clock.Now(), rested);
+    (void)checker.Check(kXunlei, "", nullptr, {});
+    EXPECT_EQ(clock.Now() - rested, std::chrono::milliseconds(100));
+}
+
+// Each redirect followed waits its turn like the first request, under the
+// cloud's own limits where it has them.
+TEST(ShareCheckTest, RedirectsWaitTheirTurn) {
+    ScriptedCloud cloud({Redirect("/a"), Redirect("/b"), Page("<p>ok</p>")});
+    nlohmann::json document = nlohmann::json::parse(BuiltInCloudsJson());
+    for (nlohmann::json& entry : document["clouds"]) {
+        entry["base"] = cloud.server().Url("");
+        if (entry["id"] == "xunlei") {
+            entry["requestsPerSecond"] = 1;
+            entry["burst"] = 1;
+        }
+    }
+    const ParsedCloudRules rules = CloudRules::FromJson(document.dump());
+    ASSERT_TRUE(rules.rules) << rules.problem;
+    FakeClock clock;
+    ShareChecker checker({&*rules.rules, &clock});
+    EXPECT_EQ(checker.Check(kXunlei, "", nullptr, {}).verdict, Verdict::Reachable);
+    EXPECT_EQ(cloud.server().Requests().size(), 3u);
+    const std::vector<std::chrono::steady_clock::duration> waits = clock.Waits();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0], std::chrono::seconds(1));
+    EXPECT_EQ(waits[1], std::chrono::seconds(2));
 }
 
 TEST(ShareCheckTest, WaitingForATurnEndsOnCancel) {
     LoopbackServer server(
         [](const RecordedRequest&) { return Script{Step::Send(RawResponse(200, "OK", "ok"))}; });
-    const CloudRules rules = RulesFor(server);
-    ShareChecker checker({&rules, nullptr, 8});
-    for (int i = 0; i < CheckPace::kChecksPerSecond; ++i)
-        (void)checker.Check(kXunlei, "", nullptr, {});
+    const CloudRules rules = RulesFor(server, {{"requestsPerSecond", 1}, {"burst", 1}});
+    ShareChecker checker({&rules, nullptr});
+    (void)checker.Check(kXunlei, "", nullptr, {});
     CancelToken cancel;
     std::thread canceller([&cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -580,20 +736,46 @@ TEST(ShareCheckTest, WaitingForATurnEndsOnCancel) {
     canceller.join();
     EXPECT_EQ(verdict.verdict, Verdict::Unknown);
     EXPECT_LT(took, std::chrono::milliseconds(600));
-    EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(CheckPace::kChecksPerSecond));
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// A silent service, or one that never finishes, ends the check at its
+// deadline with the reason said.
 TEST(ShareCheckTest, StalledServiceTimesOut) {
-    LoopbackServer server([](const RecordedRequest&) { return Script{Step::Hold()}; });
-    const CloudRules rules = RulesFor(server);
-    FakeClock clock;
-    ShareChecker checker({&rules, &clock, 1});
-    for (const Text& link : {kBaidu, kQuark, kXunlei}) {
-        const auto start = std::chrono::steady_clock::now();
-        const ShareVerdict verdict = checker.Check(link, "", nullptr, {});
-        EXPECT_EQ(verdict.verdict, Verdict::Unknown) << link;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << link;
+    LoopbackServer silent([](const RecordedRequest&) { return Script{Step::Hold()}; });
+    LoopbackServer trickling([](const RecordedRequest&) { return Trickle(); });
+    for (LoopbackServer* server : {&silent, &trickling}) {
+        const CloudRules rules = RulesFor(*server);
+        FakeClock clock;
+        ShareChecker checker({&rules, &clock});
+        for (const Text& link : {kBaidu, kQuark, kAliyun, kXunlei}) {
+            const auto start = std::chrono::steady_clock::now();
+            const ShareVerdict verdict = checker.Check(link, "", nullptr, {});
+            EXPECT_EQ(verdict.verdict, Verdict::Unknown) << link;
+            EXPECT_EQ(verdict.why, "超时") << link;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+                << link;
+        }
     }
+}
+
+TEST(ShareCheckTest, RefusedConnectionSaysSo) {
+    // A port that was just free: nothing listens there.
+    int port = 0;
+    {
+        LoopbackServer gone([](const RecordedRequest&) { return Script{}; });
+        port = gone.port();
+    }
+    nlohmann::json document = nlohmann::json::parse(BuiltInCloudsJson());
+    for (nlohmann::json& entry : document["clouds"])
+        entry["base"] = "http://127.0.0.1:" + std::to_string(port);
+    const ParsedCloudRules rules = CloudRules::FromJson(document.dump());
+    ASSERT_TRUE(rules.rules) << rules.problem;
+    FakeClock clock;
+    ShareChecker checker({&*rules.rules, &clock});
+    const ShareVerdict verdict = checker.Check(kXunlei, "", nullptr, {});
+    EXPECT_EQ(verdict.verdict, Verdict::Unknown);
+    EXPECT_EQ(verdict.why.rfind("连接失败：", 0), 0u) << verdict.why;
 }
 
 TEST(ShareCheckTest, VerdictWords) {
