@@ -118,14 +118,16 @@ class ApiRun {
     // with the share's id for the right code.
     ApiOutcome Tianyi() {
         std::string shareCode = parts_ ? SegmentAfter(*parts_, "/t/") : std::string();
-        if (shareCode.empty() && parts_) shareCode = QueryParameter(parts_->query, "code").value_or("");
+        if (shareCode.empty() && parts_)
+            shareCode = QueryParameter(parts_->query, "code").value_or("");
         if (shareCode.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
         const std::string encoded = PercentEncode(shareCode);
-        const ApiAnswer info = Ask({HttpMethod::Get,
-                                    Url(kTianyiOrigin, std::string(kTianyiInfoPath) + "?noCache=" +
-                                                           NoCacheValue() + "&shareCode=" + encoded),
-                                    {},
-                                    kAcceptJson});
+        const ApiAnswer info =
+            Ask({HttpMethod::Get,
+                 Url(kTianyiOrigin, std::string(kTianyiInfoPath) + "?noCache=" + NoCacheValue() +
+                                        "&shareCode=" + encoded),
+                 {},
+                 kAcceptJson});
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(info, json)) return *unread;
         const std::string code = CodeText(json, "res_code");
@@ -137,16 +139,19 @@ class ApiRun {
         if (!Yes(json, "needAccessCode")) return Say(Verdict::Alive, "分享存在");
         if (code_.empty()) return Say(Verdict::NeedsCode, "分享设有访问码");
 
-        const ApiAnswer check = Ask(
-            {HttpMethod::Get,
-             Url(kTianyiOrigin, std::string(kTianyiAccessPath) + "?shareCode=" + encoded +
-                                    "&accessCode=" + PercentEncode(code_)),
-             {},
-             kAcceptJson});
+        const ApiAnswer check =
+            Ask({HttpMethod::Get,
+                 Url(kTianyiOrigin, std::string(kTianyiAccessPath) + "?shareCode=" + encoded +
+                                        "&accessCode=" + PercentEncode(code_)),
+                 {},
+                 kAcceptJson});
         Json checked;
         if (std::optional<ApiOutcome> unread = Unreadable(check, checked)) return *unread;
         const std::string checkCode = CodeText(checked, "res_code");
-        if (Listed(rule_.aliveCodes, checkCode) && Names(checked, "shareId")) {
+        if (Listed(rule_.aliveCodes, checkCode)) {
+            if (!Names(checked, "shareId")) {
+                return Say(Verdict::Unknown, "访问码应答代码 " + checkCode + "，却没有分享的编号");
+            }
             return Say(Verdict::Alive, "分享存在，访问码正确");
         }
         if (std::optional<ApiOutcome> listed =
@@ -155,7 +160,8 @@ class ApiRun {
         }
         // The share was there a moment ago and wants a code: any other
         // answer to the code is a refusal of it.
-        return Say(Verdict::NeedsCode, "访问码未被接受" + Detail(checkCode, StringField(checked, "res_message")));
+        return Say(Verdict::NeedsCode,
+                   "访问码未被接受" + Detail(checkCode, StringField(checked, "res_message")));
     }
 
     // UC's share token request (POST pwd_id and passcode) answers code 0
@@ -165,10 +171,9 @@ class ApiRun {
     ApiOutcome Uc() {
         const std::string id = parts_ ? SegmentAfter(*parts_, "/s/") : std::string();
         if (id.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-        const ApiAnswer answer =
-            Ask({HttpMethod::Post, Url(kUcOrigin, kUcTokenPath),
-                 Dump(Json{{"pwd_id", id}, {"passcode", code_}}),
-                 kPostJson + "\r\nReferer: https://drive.uc.cn/"});
+        const ApiAnswer answer = Ask({HttpMethod::Post, Url(kUcOrigin, kUcTokenPath),
+                                      Dump(Json{{"pwd_id", id}, {"passcode", code_}}),
+                                      kPostJson + "\r\nReferer: https://drive.uc.cn/"});
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(answer, json)) return *unread;
         const std::string code = CodeText(json, "code");
@@ -190,9 +195,8 @@ class ApiRun {
     ApiOutcome Pan123() {
         const std::string key = parts_ ? SegmentAfter(*parts_, "/s/") : std::string();
         if (key.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-        const ApiAnswer answer =
-            Ask({HttpMethod::Get, Url(k123Origin, k123InfoPath + PercentEncode(key)), {},
-                 kAcceptJson});
+        const ApiAnswer answer = Ask(
+            {HttpMethod::Get, Url(k123Origin, k123InfoPath + PercentEncode(key)), {}, kAcceptJson});
         if (answer.status == 403) return Say(Verdict::Unknown, "服务拒绝了查询（403）");
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(answer, json)) return *unread;
@@ -226,9 +230,8 @@ class ApiRun {
         if (shareCode.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
         const ApiAnswer answer =
             Ask({HttpMethod::Get,
-                 Url(parts_->Origin(), k115SnapPath + PercentEncode(shareCode) +
-                                           "&receive_code=" + PercentEncode(code_) +
-                                           "&offset=0&limit=20&cid="),
+                 Url(parts_->Origin(), k115SnapPath + PercentEncode(shareCode) + "&receive_code=" +
+                                           PercentEncode(code_) + "&offset=0&limit=20&cid="),
                  {},
                  "X-Requested-With: XMLHttpRequest\r\n" + kAcceptJson});
         Json json;
@@ -243,7 +246,8 @@ class ApiRun {
             if (!reason.empty()) return Say(Verdict::Dead, "分享被禁止（" + reason + "）");
         }
         if (Listed(rule_.aliveCodes, code) && Yes(json, "state")) {
-            if (data == nullptr) return Say(Verdict::Unknown, "应答代码 " + code + "，却没有分享的信息");
+            if (data == nullptr)
+                return Say(Verdict::Unknown, "应答代码 " + code + "，却没有分享的信息");
             return Say(Verdict::Alive, code_.empty() ? "分享存在" : "分享存在，提取码正确");
         }
         return ByLists(answer, code, message);
@@ -264,18 +268,21 @@ class ApiRun {
         if (answer.status == 429) return RateLimited("请求过多（429）");
         if (answer.body.empty()) return Say(Verdict::Unknown, "应答为空：" + answer.failure);
         json = Json::parse(answer.body.str(), nullptr, false);
-        if (!json.is_object()) return Say(Verdict::Unknown, "应答不是接口的数据：" + answer.failure);
+        if (!json.is_object())
+            return Say(Verdict::Unknown, "应答不是接口的数据：" + answer.failure);
         return std::nullopt;
     }
 
     static std::string Detail(const std::string& code, const std::string& message) {
         if (code.empty() && message.empty()) return {};
-        return "（" + (code.empty() ? "" : "代码 " + code + (message.empty() ? "" : "，")) + message + "）";
+        return "（" + (code.empty() ? "" : "代码 " + code + (message.empty() ? "" : "，")) +
+               message + "）";
     }
 
     // What a code the rule lists as other than alive says.
     std::optional<ApiOutcome> ByCode(const std::string& code, const std::string& message) const {
-        const std::string said = "应答代码 " + code + (message.empty() ? "" : "（" + message + "）");
+        const std::string said =
+            "应答代码 " + code + (message.empty() ? "" : "（" + message + "）");
         if (Listed(rule_.rateLimitCodes, code)) return RateLimited(said);
         if (Listed(rule_.deadCodes, code)) return Say(Verdict::Dead, said);
         if (Listed(rule_.needsCodeCodes, code)) {
@@ -308,7 +315,8 @@ class ApiRun {
                        const std::string& message) const {
         if (std::optional<ApiOutcome> listed = ByCode(code, message)) return *listed;
         if (std::optional<ApiOutcome> said = ByMessage(message)) return *said;
-        return Say(Verdict::Unknown, "规则无法识别的应答：" + answer.failure + Detail(code, message));
+        return Say(Verdict::Unknown,
+                   "规则无法识别的应答：" + answer.failure + Detail(code, message));
     }
 
     const CloudRule& rule_;

@@ -101,8 +101,8 @@ TEST(CloudRulesFileTest, EntriesOfBuiltInIdsChangeOnlyTheFieldsTheyName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        const LoadedCloudRules loaded =
-            LoadCloudRules(dir.Write("clouds.json", std::string(R"({"clouds": [)") + c.entry + "]}"));
+        const std::string file = std::string(R"({"clouds": [)") + c.entry + "]}";
+        const LoadedCloudRules loaded = LoadCloudRules(dir.Write("clouds.json", file));
         ASSERT_EQ(loaded.problem, "");
         CloudRule expected = *builtIn.RuleById(c.id);
         c.change(expected);
