@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -80,6 +81,7 @@ class EntryReader {
     }
 
     void Markers(const char* key, std::vector<std::u16string>& out) {
+        if (Find(key) == nullptr) return;
         std::vector<std::string> texts;
         Strings(key, texts);
         out.clear();
@@ -150,13 +152,31 @@ std::string SyntaxProblem(std::string_view json) {
     return "it is not valid JSON (near byte " + std::to_string(probe.where) + ")";
 }
 
+struct CheckKindWord {
+    CheckKind kind;
+    const char* name;
+};
+constexpr CheckKindWord kCheckKindWords[] = {
+    {CheckKind::Baidu, "baidu"},   {CheckKind::Quark, "quark"},     {CheckKind::Aliyun, "aliyun"},
+    {CheckKind::Tianyi, "tianyi"}, {CheckKind::Uc, "uc"},           {CheckKind::Pan123, "123pan"},
+    {CheckKind::Pan115, "115"},    {CheckKind::Markers, "markers"}, {CheckKind::None, "none"},
+};
+
 std::optional<CheckKind> CheckKindOf(const std::string& name) {
-    if (name == "baidu") return CheckKind::Baidu;
-    if (name == "quark") return CheckKind::Quark;
-    if (name == "aliyun") return CheckKind::Aliyun;
-    if (name == "markers") return CheckKind::Markers;
-    if (name == "none") return CheckKind::None;
+    for (const CheckKindWord& word : kCheckKindWords) {
+        if (name == word.name) return word.kind;
+    }
     return std::nullopt;
+}
+
+// "baidu, quark, ..., markers or none"
+std::string CheckKindNames() {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kCheckKindWords); ++i) {
+        if (i > 0) names += i + 1 == std::size(kCheckKindWords) ? " or " : ", ";
+        names += kCheckKindWords[i].name;
+    }
+    return names;
 }
 
 // An entry, or the problem with it.
@@ -198,8 +218,8 @@ std::optional<CloudRule> ReadEntry(const Json& entry, std::size_t index, std::st
     }
     const std::optional<CheckKind> kind = CheckKindOf(check);
     if (!kind) {
-        problem = "cloud \"" + rule.cloud.id + "\": \"check\" is \"" + check +
-                  "\", not baidu, quark, aliyun, markers or none";
+        problem = "cloud \"" + rule.cloud.id + "\": \"check\" is \"" + check + "\", not " +
+                  CheckKindNames();
         return std::nullopt;
     }
     rule.check = *kind;
@@ -215,6 +235,17 @@ std::optional<CloudRule> ReadEntry(const Json& entry, std::size_t index, std::st
     // A cloud known only by its scheme is no address a browser opens.
     rule.cloud.webLink = rule.schemes.empty() || !rule.hosts.empty();
     return rule;
+}
+
+// The entry of `id` among entries kept as text; one naming only its id when none is kept.
+Json EntryIn(const std::map<std::string, std::string, std::less<>>& entries, std::string_view id) {
+    const auto entry = entries.find(id);
+    Json json = entry == entries.end() ? Json() : Json::parse(entry->second, nullptr, false);
+    return json.is_object() ? json : Json::object({{"id", std::string(id)}});
+}
+
+std::string DumpEntry(const Json& entry) {
+    return entry.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 CloudRule DefaultOther() {
@@ -267,6 +298,13 @@ CheckLimitsSet CheckLimitsSet::Over(const CheckLimitsSet& below) const {
             pick(restSeconds, below.restSeconds)};
 }
 
+const char* CheckKindName(CheckKind kind) {
+    for (const CheckKindWord& word : kCheckKindWords) {
+        if (word.kind == kind) return word.name;
+    }
+    return "markers";
+}
+
 const CloudRules& CloudRules::BuiltIn() {
     // Never destroyed, like the process's rules made from them.
     static const CloudRules* const rules = [] {
@@ -316,6 +354,7 @@ ParsedCloudRules CloudRules::FromJson(std::string_view json) {
             if (rules.RuleById(rule->cloud.id) != nullptr) {
                 return {std::nullopt, "cloud \"" + rule->cloud.id + "\" is listed twice"};
             }
+            rules.entries_[rule->cloud.id] = DumpEntry((*clouds)[i]);
             rules.rules_.push_back(std::move(*rule));
         }
     }
@@ -325,11 +364,25 @@ ParsedCloudRules CloudRules::FromJson(std::string_view json) {
 CloudRules CloudRules::With(const CloudRules& user) const {
     CloudRules merged;
     for (const CloudRule& rule : user.rules_) {
-        if (RuleById(rule.cloud.id) == nullptr) merged.rules_.push_back(rule);
+        if (RuleById(rule.cloud.id) != nullptr) continue;
+        merged.rules_.push_back(rule);
+        merged.entries_[rule.cloud.id] = DumpEntry(EntryIn(user.entries_, rule.cloud.id));
     }
     for (const CloudRule& rule : rules_) {
-        const CloudRule* replacement = user.RuleById(rule.cloud.id);
-        merged.rules_.push_back(replacement != nullptr ? *replacement : rule);
+        const std::string& id = rule.cloud.id;
+        if (user.RuleById(id) == nullptr) {
+            merged.rules_.push_back(rule);
+            merged.entries_[id] = DumpEntry(EntryIn(entries_, id));
+            continue;
+        }
+        Json entry = EntryIn(entries_, id);
+        entry.update(EntryIn(user.entries_, id));
+        // Both entries were read once already, so their union reads too; the
+        // user's rule stands alone should it not.
+        std::string problem;
+        std::optional<CloudRule> over = ReadEntry(entry, 0, problem);
+        merged.rules_.push_back(over ? std::move(*over) : *user.RuleById(id));
+        merged.entries_[id] = DumpEntry(entry);
     }
     merged.commonDeadMarkers_ =
         user.hasCommonDeadMarkers_ ? user.commonDeadMarkers_ : commonDeadMarkers_;

@@ -4,6 +4,8 @@
 // is data: shares/clouds.json built into the program, with the user's
 // $XDG_CONFIG_HOME/trevolin/clouds.json over it.
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +21,16 @@ struct Cloud {
     std::string name;         // UTF-8: "百度网盘"
     bool codeInLink = false;  // the link opens with the extraction code in it
     bool webLink = true;      // false for magnet: and ed2k:, never opened nor checked over HTTP
+
+    friend bool operator==(const Cloud&, const Cloud&) = default;
 };
 
-// How a cloud's shares are checked.
-enum class CheckKind { Baidu, Quark, Aliyun, Markers, None };
+// How a cloud's shares are checked: by a rule of its own (the share page,
+// or the service's API), by markers on the share page, or not at all.
+enum class CheckKind { Baidu, Quark, Aliyun, Tianyi, Uc, Pan123, Pan115, Markers, None };
+
+// The kind's name in the rules file: "baidu", ..., "123pan", "115", "markers", "none".
+[[nodiscard]] const char* CheckKindName(CheckKind kind);
 
 // How far the checks of one cloud may go: each check ends by its deadline
 // and reads the start of each body only; its requests (redirects too) keep a
@@ -50,6 +58,8 @@ struct CheckLimitsSet {
     // `below` with the keys set here over it.
     [[nodiscard]] CheckLimits Over(const CheckLimits& below) const;
     [[nodiscard]] CheckLimitsSet Over(const CheckLimitsSet& below) const;
+
+    friend bool operator==(const CheckLimitsSet&, const CheckLimitsSet&) = default;
 };
 
 // One entry of the rules file.
@@ -70,6 +80,8 @@ struct CloudRule {
     std::vector<std::string> needsCodeCodes;
     std::vector<std::string> rateLimitCodes;
     CheckLimitsSet limits;  // over the file's "defaults"
+
+    friend bool operator==(const CloudRule&, const CloudRule&) = default;
 };
 
 struct ParsedCloudRules;
@@ -82,7 +94,8 @@ class CloudRules {
     [[nodiscard]] static ParsedCloudRules FromJson(std::string_view json);
 
     // These rules with `user`'s over them: an entry of an id already here
-    // replaces it in place; a new id is matched before all of these.
+    // changes only the fields it names, in place; a new id is matched
+    // before all of these.
     [[nodiscard]] CloudRules With(const CloudRules& user) const;
 
     // The rule of the link's cloud: by scheme, or by host (the host or a
@@ -109,6 +122,9 @@ class CloudRules {
 
   private:
     std::vector<CloudRule> rules_;  // in match order; "other" is never matched, only fallen back on
+    // Each rule's entry as a JSON object, by id: a user's entry is laid over
+    // it field by field and read again.
+    std::map<std::string, std::string, std::less<>> entries_;
     std::vector<std::u16string> commonDeadMarkers_;
     bool hasCommonDeadMarkers_ = false;  // the file named them, maybe as none
     std::vector<std::u16string> commonNeedsCodeMarkers_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "shares/ApiChecks.h"
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
 #include "shares/LinkParts.h"
@@ -84,7 +85,9 @@ class Requester {
 
     // Redirects are never followed by the transfer: a rule reads them, and
     // a check pointed at a test server must not be led anywhere else.
-    Answer Get(const Text& url) { return Send(url, HttpMethod::Get, {}, {}); }
+    Answer Get(const Text& url, const Text& headers = {}) {
+        return Send(url, HttpMethod::Get, {}, headers);
+    }
     Answer Post(const Text& url, const Text& body, const Text& headers) {
         return Send(url, HttpMethod::Post, body, headers);
     }
@@ -559,6 +562,23 @@ class RuleRun {
     Requester& requester_;
 };
 
+// An API check's requests go out as the rules' own do. An answer that ends
+// the check before the service said anything of the share (a rest, the
+// deadline, no answer, a body past the limit, a 429) leaves its outcome in
+// `ended`, so a rest is owed a retry and a timeout says 超时 as for every rule.
+ApiSend SendThrough(Requester& requester, std::optional<Outcome>& ended) {
+    return [&requester, &ended](const ApiRequest& request) {
+        const Answer answer = request.method == HttpMethod::Post
+                                  ? requester.Post(request.url, request.body, request.headers)
+                                  : requester.Get(request.url, request.headers);
+        if (std::optional<Outcome> early = NoServiceAnswer(answer)) {
+            if (!ended) ended = early;
+            return ApiAnswer{0, early->verdict.why, {}};
+        }
+        return ApiAnswer{answer.status, answer.Failure(), answer.body};
+    };
+}
+
 class SteadyClock final : public CheckClock {
   public:
     TimePoint Now() override { return std::chrono::steady_clock::now(); }
@@ -676,6 +696,7 @@ std::string ShareChecker::HostOf(const Text& link) const {
     std::string origin = rule.base;
     if (origin.empty() && rule.check == CheckKind::Quark) origin = kQuarkApiOrigin;
     if (origin.empty() && rule.check == CheckKind::Aliyun) origin = kAliyunApiOrigin;
+    if (origin.empty()) origin = ApiOriginOf(rule.check);
     if (origin.empty()) return parts->HostKey();
     const std::optional<LinkParts> originParts = SplitWebLink(origin);
     return originParts ? originParts->HostKey() : parts->HostKey();
@@ -711,6 +732,15 @@ ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken
         case CheckKind::Aliyun:
             outcome = run.Aliyun();
             break;
+        case CheckKind::Tianyi:
+        case CheckKind::Uc:
+        case CheckKind::Pan123:
+        case CheckKind::Pan115: {
+            std::optional<Outcome> ended;
+            ApiOutcome api = CheckByApi(rule, rules_, link, known, SendThrough(requester, ended));
+            outcome = ended ? std::move(*ended) : Outcome{std::move(api.verdict), api.rateLimited};
+            break;
+        }
         default:
             outcome = run.Markers();
             break;

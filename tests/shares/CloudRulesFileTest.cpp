@@ -15,7 +15,7 @@ namespace {
 
 const Text kBaidu = "https://pan.baidu.com/s/1AbC";
 
-TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
+TEST(CloudRulesFileTest, EntriesChangeTheirFieldsByIdAndNewOnesComeFirst) {
     TempDir dir("trevolin-rules");
     const LoadedCloudRules loaded = LoadCloudRules(dir.Write("clouds.json", R"({
       "clouds": [
@@ -33,7 +33,7 @@ TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
         const char* cloud;
         Text opened;  // with the code "k7Xp"
     } cases[] = {
-        // The replaced entry: its own hosts and fields only, defaults for the rest.
+        // The changed entry: its own hosts and code parameter.
         {kBaidu, "other", kBaidu},
         {"https://pan.baidu.example/s/1AbC", "baidu", "https://pan.baidu.example/s/1AbC"},
         // A new id is matched before the built-in entry of the same host.
@@ -47,11 +47,14 @@ TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
         EXPECT_EQ(rules.RuleOf(c.link).cloud.id, c.cloud);
         EXPECT_EQ(LinkToOpen(c.link, "k7Xp", rules), c.opened);
     }
-    const CloudRule& baidu = *rules.RuleById("baidu");
-    EXPECT_EQ(baidu.cloud.name, "度盘");
-    EXPECT_EQ(baidu.check, CheckKind::Markers);
-    EXPECT_EQ(baidu.base, "http://127.0.0.1:1");
-    EXPECT_TRUE(baidu.deadCodes.empty());
+    // The fields the entry names changed; every other stays as built in.
+    CloudRule baidu = *CloudRules::BuiltIn().RuleById("baidu");
+    baidu.cloud.name = "度盘";
+    baidu.cloud.codeInLink = false;
+    baidu.hosts = {"pan.baidu.example"};
+    baidu.paths = {"/s/"};
+    baidu.base = "http://127.0.0.1:1";
+    EXPECT_EQ(*rules.RuleById("baidu"), baidu);
     const CloudRule& mirror = *rules.RuleById("mirror");
     EXPECT_EQ(mirror.cloud.name, "mirror");
     EXPECT_EQ(mirror.check, CheckKind::Markers);
@@ -63,6 +66,55 @@ TEST(CloudRulesFileTest, EntriesOverrideByIdAndNewOnesComeFirst) {
         LoadCloudRules(dir.Write("own.json", R"({"commonDeadMarkers": ["已下架"]})"));
     EXPECT_EQ(own.rules.CommonDeadMarkers(), std::vector<std::u16string>{u"已下架"});
     EXPECT_EQ(own.rules.RuleOf(kBaidu).cloud.id, "baidu");
+}
+
+// An entry naming a built-in id and some fields changes those fields only;
+// a field given as null or an empty list is given too.
+TEST(CloudRulesFileTest, EntriesOfBuiltInIdsChangeOnlyTheFieldsTheyName) {
+    TempDir dir("trevolin-rules");
+    const CloudRules& builtIn = CloudRules::BuiltIn();
+    const struct {
+        const char* entry;
+        const char* id;
+        void (*change)(CloudRule&);
+    } cases[] = {
+        {R"({"id": "123pan", "base": "http://127.0.0.1:8123"})", "123pan",
+         [](CloudRule& r) { r.base = "http://127.0.0.1:8123"; }},
+        {R"({"id": "115"})", "115", [](CloudRule&) {}},
+        {R"({"id": "quark", "check": "markers", "deadCodes": []})", "quark",
+         [](CloudRule& r) {
+             r.check = CheckKind::Markers;
+             r.deadCodes.clear();
+         }},
+        {R"({"id": "uc", "needsCodeMarkers": ["输入提取码"], "deadMarkers": null})", "uc",
+         [](CloudRule& r) {
+             r.needsCodeMarkers = {u"输入提取码"};
+             r.deadMarkers.clear();
+         }},
+        {R"({"id": "tianyi", "hosts": ["cloud.189.example"]})", "tianyi",
+         [](CloudRule& r) { r.hosts = {"cloud.189.example"}; }},
+        {R"({"id": "magnet", "hosts": ["magnet.example"]})", "magnet",
+         [](CloudRule& r) {
+             r.hosts = {"magnet.example"};
+             r.cloud.webLink = true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string file = std::string(R"({"clouds": [)") + c.entry + "]}";
+        const LoadedCloudRules loaded = LoadCloudRules(dir.Write("clouds.json", file));
+        ASSERT_EQ(loaded.problem, "");
+        CloudRule expected = *builtIn.RuleById(c.id);
+        c.change(expected);
+        EXPECT_EQ(*loaded.rules.RuleById(c.id), expected);
+        // Every other entry, and the order, stay as built in.
+        ASSERT_EQ(loaded.rules.Rules().size(), builtIn.Rules().size());
+        for (std::size_t i = 0; i < builtIn.Rules().size(); ++i) {
+            const CloudRule& rule = loaded.rules.Rules()[i];
+            EXPECT_EQ(rule.cloud.id, builtIn.Rules()[i].cloud.id);
+            if (rule.cloud.id != c.id) EXPECT_EQ(rule, builtIn.Rules()[i]) << rule.cloud.id;
+        }
+    }
 }
 
 TEST(CloudRulesFileTest, BrokenFileIsNamedInOneLineAndIgnored) {
