@@ -8,15 +8,13 @@
 #include "store/Store.h"
 
 namespace trevolin {
-
 namespace {
 
 // A verdict answers for its link while it is fresh and the link's rule is
 // the one it was made under.
 bool Answers(const Text& link, Verdict verdict, qint64 checkedAtMs,
              const std::string& ruleFingerprint, qint64 nowMs) {
-    return IsFreshVerdict(verdict, checkedAtMs, nowMs) &&
-           ruleFingerprint == RuleFingerprint(link);
+    return IsFreshVerdict(verdict, checkedAtMs, nowMs) && ruleFingerprint == RuleFingerprint(link);
 }
 
 }  // namespace

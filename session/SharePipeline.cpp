@@ -135,8 +135,7 @@ void SharePipeline::Check(const ShareJob& job, const Text& openLink, const Text&
             const KnownVerdict known = Learn(link, load);
             if (done) done(known);
         },
-        CheckLoad{{Verdict::Unknown, "the check failed"}, RuleFingerprint(openLink),
-                  std::nullopt});
+        CheckLoad{{Verdict::Unknown, "the check failed"}, RuleFingerprint(openLink), std::nullopt});
 }
 
 KnownVerdict SharePipeline::Learn(const Text& link, const CheckLoad& load) {

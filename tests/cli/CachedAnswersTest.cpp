@@ -28,9 +28,9 @@ struct SeededStore {
     SeededStore(const std::string& link, Verdict verdict, qint64 ageMs) {
         Store::Opened opened = Store::Open(DbPath());
         if (opened.store == nullptr) return;
-        opened.store->SaveVerdict(link, {verdict, "kept",
-                                         QDateTime::currentMSecsSinceEpoch() - ageMs,
-                                         RuleFingerprint(link)});
+        opened.store->SaveVerdict(
+            link,
+            {verdict, "kept", QDateTime::currentMSecsSinceEpoch() - ageMs, RuleFingerprint(link)});
         opened.store->Flush();
     }
     [[nodiscard]] std::string DbPath() const {
@@ -147,18 +147,18 @@ void CachedAnswersTest::aVerdictAnswersOnlyUnderItsRules() {
         const char* status;
         int checks;  // of the share page
     } runs[] = {
-        {&config_, "sample", "alive", 1},   {&config_, "sample", "alive", 0},
-        {&changed, "sample", "alive", 1},   {&changed, "sample", "alive", 0},
-        {&none, "other", "reachable", 1},   {&none, "other", "reachable", 0},
+        {&config_, "sample", "alive", 1}, {&config_, "sample", "alive", 0},
+        {&changed, "sample", "alive", 1}, {&changed, "sample", "alive", 0},
+        {&none, "other", "reachable", 1}, {&none, "other", "reachable", 0},
         {&config_, "sample", "alive", 1},
     };
     for (std::size_t i = 0; i < std::size(runs); ++i) {
         const QByteArray trace = "run " + QByteArray::number(static_cast<int>(i) + 1);
         site.Clear();
-        const ClientRun run = RunClient(
-            {"--site", QString::fromStdString(site.Root()), "--search", "x", "--resolve"},
-            {QStringLiteral("XDG_DATA_HOME=") + data.path(),
-             QStringLiteral("XDG_CONFIG_HOME=") + runs[i].config->path()});
+        const ClientRun run =
+            RunClient({"--site", QString::fromStdString(site.Root()), "--search", "x", "--resolve"},
+                      {QStringLiteral("XDG_DATA_HOME=") + data.path(),
+                       QStringLiteral("XDG_CONFIG_HOME=") + runs[i].config->path()});
         QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), trace + ": " + run.err.toUtf8());
         const QStringList lines = run.OutLines();
         QVERIFY2(lines.size() == 2, trace);
