@@ -2,10 +2,22 @@
 
 #include <QDateTime>
 
+#include "shares/ExtractionCode.h"
+#include "shares/RuleFingerprint.h"
 #include "shares/VerdictLifetime.h"
 #include "store/Store.h"
 
 namespace trevolin {
+namespace {
+
+// A verdict answers for its link while it is fresh and the link's rule is
+// the one it was made under.
+bool Answers(const Text& link, Verdict verdict, qint64 checkedAtMs,
+             const std::string& ruleFingerprint, qint64 nowMs) {
+    return IsFreshVerdict(verdict, checkedAtMs, nowMs) && ruleFingerprint == RuleFingerprint(link);
+}
+
+}  // namespace
 
 WallClock SystemWallClock() {
     return [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -16,17 +28,23 @@ std::optional<ResolvedShare> StoredShareOf(const Store* store, const Text& detai
     if (store == nullptr) return std::nullopt;
     std::optional<StoredShare> stored = store->ShareOf(detailUrl);
     if (!stored || !IsFreshShare(stored->resolvedAtMs, nowMs)) return std::nullopt;
-    return ResolvedShare{std::move(stored->link), std::move(stored->openLink),
-                         std::move(stored->code), std::move(stored->cloud), stored->resolvedAtMs};
+    // The page gave the link and the code; its cloud and where the code goes
+    // are the rules' of today, which may not be those it was kept under.
+    Text openLink = LinkToOpen(stored->link, stored->code);
+    std::string cloud = CloudOfLink(stored->link).id;
+    return ResolvedShare{std::move(stored->link), std::move(openLink), std::move(stored->code),
+                         std::move(cloud), stored->resolvedAtMs};
 }
 
 std::optional<KnownVerdict> StoredVerdictOf(const Store* store, const Text& link, qint64 nowMs) {
     if (store == nullptr) return std::nullopt;
-    const std::optional<StoredVerdict> stored = store->VerdictOf(link);
-    if (!stored || !IsFreshVerdict(stored->verdict, stored->checkedAtMs, nowMs)) {
+    std::optional<StoredVerdict> stored = store->VerdictOf(link);
+    if (!stored ||
+        !Answers(link, stored->verdict, stored->checkedAtMs, stored->ruleFingerprint, nowMs)) {
         return std::nullopt;
     }
-    return KnownVerdict{stored->verdict, QString::fromStdString(stored->why), stored->checkedAtMs};
+    return KnownVerdict{stored->verdict, QString::fromStdString(stored->why), stored->checkedAtMs,
+                        std::move(stored->ruleFingerprint)};
 }
 
 void DropExpired(Store& store, qint64 nowMs) {
@@ -69,8 +87,8 @@ std::optional<ResolvedShare> ShareMemory::Share(const Text& detailUrl) const {
 
 std::optional<KnownVerdict> ShareMemory::VerdictOf(const Text& openLink) const {
     const auto it = verdicts_.find(openLink);
-    if (it == verdicts_.end() ||
-        !IsFreshVerdict(it->second.verdict, it->second.checkedAtMs, now_())) {
+    if (it == verdicts_.end() || !Answers(openLink, it->second.verdict, it->second.checkedAtMs,
+                                          it->second.ruleFingerprint, now_())) {
         return std::nullopt;
     }
     return it->second;
@@ -86,8 +104,8 @@ void ShareMemory::RememberShare(const Text& detailUrl, ResolvedShare share) {
 
 void ShareMemory::RememberVerdict(const Text& openLink, KnownVerdict verdict) {
     if (store_) {
-        store_->SaveVerdict(openLink,
-                            {verdict.verdict, verdict.why.toStdString(), verdict.checkedAtMs});
+        store_->SaveVerdict(openLink, {verdict.verdict, verdict.why.toStdString(),
+                                       verdict.checkedAtMs, verdict.ruleFingerprint});
     }
     verdicts_[openLink] = std::move(verdict);
 }

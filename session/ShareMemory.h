@@ -38,6 +38,9 @@ struct KnownVerdict {
     Verdict verdict = Verdict::Unknown;
     QString why;
     qint64 checkedAtMs = 0;  // since the epoch
+    // The print of the rule it was made under (shares/RuleFingerprint.h): it
+    // answers only while its link's rule has the same print.
+    std::string ruleFingerprint;
 };
 
 // What the store knew of some detail pages and links, found by a load.
@@ -47,7 +50,9 @@ struct StoredKnowledge {
 };
 
 // Any thread: what `store` (maybe null) holds fresh of these detail pages,
-// and of the links they and `links` lead to.
+// and of the links they and `links` lead to. A share's cloud and the link it
+// opens as are what the process's rules make of it now; a verdict made under
+// another rule than its link's now is not known.
 [[nodiscard]] StoredKnowledge StoredFor(const Store* store, const std::vector<Text>& detailUrls,
                                         const std::vector<Text>& links, qint64 nowMs);
 [[nodiscard]] std::optional<ResolvedShare> StoredShareOf(const Store* store, const Text& detailUrl,
@@ -66,7 +71,8 @@ class ShareMemory {
     [[nodiscard]] const std::shared_ptr<Store>& Backing() const { return store_; }
     [[nodiscard]] qint64 Now() const { return now_(); }
 
-    // Nothing when unknown or no longer fresh.
+    // Nothing when unknown or no longer fresh, and no verdict made under
+    // another rule than the link's now.
     [[nodiscard]] std::optional<ResolvedShare> Share(const Text& detailUrl) const;
     [[nodiscard]] std::optional<KnownVerdict> VerdictOf(const Text& openLink) const;
 

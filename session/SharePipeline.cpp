@@ -7,6 +7,7 @@
 #include "session/LoadLog.h"
 #include "session/QtText.h"
 #include "shares/ExtractionCode.h"
+#include "shares/RuleFingerprint.h"
 #include "shares/ShareCheck.h"
 #include "web/WebAccess.h"
 
@@ -39,9 +40,11 @@ struct SharePipeline::DetailLoad {
     std::optional<KnownVerdict> storedVerdict;  // of the stored share's link
 };
 
-// A share link checked, or its verdict as the store knew it.
+// A share link checked under the rule of `ruleFingerprint`, or its verdict
+// as the store knew it.
 struct SharePipeline::CheckLoad {
     ShareVerdict verdict;
+    std::string ruleFingerprint;
     std::optional<KnownVerdict> stored;
 };
 
@@ -128,10 +131,11 @@ void SharePipeline::StartCheck(const ShareJob& job, const Text& openLink, const 
          nowMs = memory_.Now()](CancelToken& cancel) {
             if (!again) {
                 if (std::optional<KnownVerdict> known = StoredVerdictOf(store.get(), link, nowMs)) {
-                    return CheckLoad{{known->verdict, {}}, std::move(known)};
+                    return CheckLoad{{known->verdict, {}}, {}, std::move(known)};
                 }
             }
-            return CheckLoad{CheckShare(link, code, &cancel, proxy), std::nullopt};
+            return CheckLoad{CheckShare(link, code, &cancel, proxy), RuleFingerprint(link),
+                             std::nullopt};
         },
         [this, job, link = openLink, code, again, done = std::move(done)](CheckLoad& load) {
             if (!load.stored && load.verdict.retryAfter > std::chrono::milliseconds(0)) {
@@ -147,7 +151,7 @@ void SharePipeline::StartCheck(const ShareJob& job, const Text& openLink, const 
             const KnownVerdict known = Learn(link, load);
             if (done) done(known);
         },
-        CheckLoad{{Verdict::Unknown, "the check failed"}, std::nullopt});
+        CheckLoad{{Verdict::Unknown, "the check failed"}, RuleFingerprint(openLink), std::nullopt});
 }
 
 KnownVerdict SharePipeline::Learn(const Text& link, const CheckLoad& load) {
@@ -155,7 +159,8 @@ KnownVerdict SharePipeline::Learn(const Text& link, const CheckLoad& load) {
         memory_.Take({{}, {{link, *load.stored}}});
         return *load.stored;
     }
-    KnownVerdict known{load.verdict.verdict, QString::fromUtf8(load.verdict.why), memory_.Now()};
+    KnownVerdict known{load.verdict.verdict, QString::fromUtf8(load.verdict.why), memory_.Now(),
+                       load.ruleFingerprint};
     memory_.RememberVerdict(link, known);
     return known;
 }

@@ -3,8 +3,8 @@
 // The share work of the window and the command line alike: a detail page
 // resolved to the share it leads to, and a share link checked. Each asks
 // what is known first (memory, then the store) and goes to the network only
-// when nothing fresh is known; what it finds out is remembered, and so kept
-// in the store.
+// when nothing fresh is known, or a verdict was made under another rule than
+// its link's now; what it finds out is remembered, and so kept in the store.
 //
 // The work runs on the caller's LoadScheduler under the caller's keys and
 // groups, so a newer load of a key supersedes an older one and a group is

@@ -29,6 +29,9 @@ constexpr const char* kSteps[] = {
     "CREATE TABLE settings("
     "  name TEXT PRIMARY KEY,"
     "  value TEXT NOT NULL);",
+    // 2 -> 3: a verdict kept before has no print, matches no rule and so is
+    // checked again once.
+    "ALTER TABLE verdicts ADD COLUMN rule_fingerprint TEXT NOT NULL DEFAULT '';",
 };
 static_assert(std::size(kSteps) == kSchemaVersion);
 

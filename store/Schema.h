@@ -8,7 +8,8 @@
 namespace trevolin {
 
 // 1: the keyword history. 2: resolved shares, verdicts and settings.
-inline constexpr int kSchemaVersion = 2;
+// 3: the print of the rule each verdict was made under.
+inline constexpr int kSchemaVersion = 3;
 
 // Brings the file to kSchemaVersion in one transaction; a file of a newer
 // version is left as it is.

@@ -242,12 +242,13 @@ std::optional<StoredShare> Store::ShareOf(const Text& detailUrl) const {
 std::optional<StoredVerdict> Store::VerdictOf(const Text& link) const {
     std::lock_guard lock(readMutex_);
     SqliteStatement statement(reader_.get(),
-                              "SELECT verdict, why, checked_at_ms FROM verdicts WHERE link = ?");
+                              "SELECT verdict, why, checked_at_ms, rule_fingerprint FROM verdicts "
+                              "WHERE link = ?");
     statement.BindBytes(1, link);
     if (!statement.Step()) return std::nullopt;
     const std::optional<Verdict> verdict = VerdictOfId(statement.Bytes(0));
     if (!verdict) return std::nullopt;
-    return StoredVerdict{*verdict, statement.Bytes(1), statement.Int(2)};
+    return StoredVerdict{*verdict, statement.Bytes(1), statement.Int(2), statement.Bytes(3)};
 }
 
 std::optional<std::string> Store::Setting(const std::string& name) const {
@@ -309,11 +310,12 @@ void Store::SaveVerdict(const Text& link, const StoredVerdict& verdict) {
     Queue([link, verdict](sqlite3* db) {
         return SqliteStatement(db,
                                "INSERT OR REPLACE INTO verdicts(link, verdict, why, "
-                               "checked_at_ms) VALUES(?, ?, ?, ?)")
+                               "checked_at_ms, rule_fingerprint) VALUES(?, ?, ?, ?, ?)")
             .BindBytes(1, link)
             .Bind(2, std::string_view(VerdictId(verdict.verdict)))
             .Bind(3, verdict.why)
             .Bind(4, verdict.checkedAtMs)
+            .Bind(5, verdict.ruleFingerprint)
             .Run();
     });
 }

@@ -45,6 +45,9 @@ struct StoredVerdict {
     Verdict verdict = Verdict::Unknown;
     std::string why;  // UTF-8
     std::int64_t checkedAtMs = 0;
+    // The print of the rule it was made under (shares/RuleFingerprint.h);
+    // empty for a verdict kept before prints were.
+    std::string ruleFingerprint;
 };
 
 // What DropExpired removes: shares resolved at or before `sharesUpToMs`, and

@@ -1,6 +1,7 @@
 // What the store keeps is dropped once it is no longer fresh by the share
 // checker's lifetimes, kind by kind, and a stale entry the store still holds
-// is not taken for known.
+// is not taken for known. A verdict answers only under the rule it was made
+// under, and a kept share is read with today's rules.
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "session/ShareMemory.h"
+#include "shares/RuleFingerprint.h"
 #include "store/Store.h"
 
 using namespace trevolin;
@@ -29,6 +31,9 @@ class ShareMemoryTest : public QObject {
   private slots:
     void dropExpiredGoesByEachKindsLifetime();
     void staleEntriesOfTheStoreAreNotKnown();
+    void aVerdictAnswersOnlyUnderItsRule();
+    void aKeptShareIsReadWithTodaysRules_data();
+    void aKeptShareIsReadWithTodaysRules();
 };
 
 void ShareMemoryTest::dropExpiredGoesByEachKindsLifetime() {
@@ -81,7 +86,8 @@ void ShareMemoryTest::staleEntriesOfTheStoreAreNotKnown() {
     QVERIFY(store != nullptr);
     store->SaveShare(kDetailUrl,
                      {"https://pan.example/s/1", "https://pan.example/s/1", "", "x", kStart});
-    store->SaveVerdict(LinkOf(Verdict::Dead), {Verdict::Dead, "gone", kStart});
+    store->SaveVerdict(LinkOf(Verdict::Dead),
+                       {Verdict::Dead, "gone", kStart, RuleFingerprint(LinkOf(Verdict::Dead))});
     store->Flush();
 
     QVERIFY(StoredShareOf(store.get(), kDetailUrl, kStart + 7 * 24 * kHour - 1).has_value());
@@ -98,6 +104,68 @@ void ShareMemoryTest::staleEntriesOfTheStoreAreNotKnown() {
         StoredFor(store.get(), {kDetailUrl}, {LinkOf(Verdict::Dead)}, kStart + 7 * kHour);
     QCOMPARE(known.shares.size(), std::size_t{1});
     QVERIFY(known.verdicts.empty());
+}
+
+// A verdict kept under another rule, or before rules had prints, is not
+// known, in the store or in memory.
+void ShareMemoryTest::aVerdictAnswersOnlyUnderItsRule() {
+    QTemporaryDir dir;
+    const std::unique_ptr<Store> store =
+        Store::Open(dir.filePath(QStringLiteral("trevolin.db")).toStdString()).store;
+    QVERIFY(store != nullptr);
+    const Text link = LinkOf(Verdict::Alive);
+    const std::string now = RuleFingerprint(link);
+    const qint64 at = kStart + kMinute;
+    ShareMemory memory({}, [at] { return at; });
+    for (const std::string& print : {now, std::string(), now + "0", RuleFingerprint("magnet:?")}) {
+        const QByteArray trace = QByteArray("print \"") + print.c_str() + '"';
+        store->SaveVerdict(link, {Verdict::Alive, "ok", kStart, print});
+        store->Flush();
+        const bool answers = print == now;
+        QVERIFY2(StoredVerdictOf(store.get(), link, at).has_value() == answers, trace);
+        QVERIFY2(StoredFor(store.get(), {}, {link}, at).verdicts.size() == (answers ? 1u : 0u),
+                 trace);
+        memory.Take({{}, {{link, KnownVerdict{Verdict::Alive, "ok", kStart, print}}}});
+        QVERIFY2(memory.VerdictOf(link).has_value() == answers, trace);
+    }
+}
+
+void ShareMemoryTest::aKeptShareIsReadWithTodaysRules_data() {
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("keptOpenLink");
+    QTest::addColumn<QByteArray>("keptCloud");
+    QTest::addColumn<QByteArray>("openLink");
+    QTest::addColumn<QByteArray>("cloud");
+    // Kept under a rules file that named the host a net disk taking the code in the link.
+    QTest::newRow("a net disk no more")
+        << QByteArray("https://pan.example/s/1") << QByteArray("https://pan.example/s/1?pwd=ab12")
+        << QByteArray("sample") << QByteArray("https://pan.example/s/1") << QByteArray("other");
+    // Kept under a rules file that did not know the net disk.
+    QTest::newRow("a net disk now")
+        << QByteArray("https://pan.baidu.com/s/1AbC") << QByteArray("https://pan.baidu.com/s/1AbC")
+        << QByteArray("other") << QByteArray("https://pan.baidu.com/s/1AbC?pwd=ab12")
+        << QByteArray("baidu");
+}
+
+void ShareMemoryTest::aKeptShareIsReadWithTodaysRules() {
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, keptOpenLink);
+    QFETCH(QByteArray, keptCloud);
+    QFETCH(QByteArray, openLink);
+    QFETCH(QByteArray, cloud);
+    QTemporaryDir dir;
+    const std::unique_ptr<Store> store =
+        Store::Open(dir.filePath(QStringLiteral("trevolin.db")).toStdString()).store;
+    QVERIFY(store != nullptr);
+    store->SaveShare(kDetailUrl, {link.toStdString(), keptOpenLink.toStdString(), "ab12",
+                                  keptCloud.toStdString(), kStart});
+    store->Flush();
+    const std::optional<ResolvedShare> share = StoredShareOf(store.get(), kDetailUrl, kStart);
+    QVERIFY(share.has_value());
+    QCOMPARE(share->link, link.toStdString());
+    QCOMPARE(share->code, Text("ab12"));
+    QCOMPARE(share->openLink, openLink.toStdString());
+    QCOMPARE(share->cloud, cloud.toStdString());
 }
 
 QTEST_GUILESS_MAIN(ShareMemoryTest)

@@ -91,9 +91,11 @@ TEST(StoreTest, VerdictsComeBackAsTheyWereKeptWhateverTheirAge) {
     const std::int64_t at = 1'700'000'000'000;
     for (const Verdict verdict : kEveryVerdict) {
         store->SaveVerdict(std::string("https://pan.example/s/") + VerdictId(verdict),
-                           {verdict, std::string("why ") + VerdictId(verdict), at});
+                           {verdict, std::string("why ") + VerdictId(verdict), at,
+                            std::string("rule ") + VerdictId(verdict)});
     }
-    store->SaveVerdict("https://pan.example/s/alive", {Verdict::Dead, "checked again", at + 1});
+    store->SaveVerdict("https://pan.example/s/alive",
+                       {Verdict::Dead, "checked again", at + 1, "another rule"});
     store->Flush();
     for (const Verdict verdict : kEveryVerdict) {
         SCOPED_TRACE(VerdictId(verdict));
@@ -105,11 +107,13 @@ TEST(StoreTest, VerdictsComeBackAsTheyWereKeptWhateverTheirAge) {
             EXPECT_EQ(kept->verdict, Verdict::Dead);
             EXPECT_EQ(kept->why, "checked again");
             EXPECT_EQ(kept->checkedAtMs, at + 1);
+            EXPECT_EQ(kept->ruleFingerprint, "another rule");
             continue;
         }
         EXPECT_EQ(kept->verdict, verdict);
         EXPECT_EQ(kept->why, std::string("why ") + VerdictId(verdict));
         EXPECT_EQ(kept->checkedAtMs, at);
+        EXPECT_EQ(kept->ruleFingerprint, std::string("rule ") + VerdictId(verdict));
     }
     EXPECT_FALSE(store->VerdictOf("https://pan.example/s/other").has_value());
 }
@@ -182,32 +186,72 @@ TEST(StoreTest, SettingsAndEverythingElseSurviveReopening) {
     EXPECT_EQ(KeywordsOf(store->History()), std::vector<Text>{"kept"});
 }
 
-TEST(StoreTest, AVersionOneFileIsUpgradedWithItsHistory) {
-    StoreFolder folder;
-    ASSERT_EQ(mkdir(folder.Folder().c_str(), 0700), 0);
-    {
-        const SqliteDb old = folder.Look();
-        ASSERT_TRUE(Exec(old.get(),
-                         "CREATE TABLE history(keyword BLOB PRIMARY KEY, last_used_ms INTEGER "
-                         "NOT NULL, uses INTEGER NOT NULL);"
-                         "INSERT INTO history VALUES(x'43d3efd1d4', 10, 3), ('rust', 20, 1);"
-                         "PRAGMA user_version = 1;")
-                        .ok());
+// A file of each earlier version, made as that version made it, keeps its
+// history, shares and settings. Its verdicts are kept without a rule's print,
+// so no rule of today takes them.
+TEST(StoreTest, AnOlderFileIsUpgradedKeepingWhatItHolds) {
+    const std::string history =
+        "CREATE TABLE history(keyword BLOB PRIMARY KEY, last_used_ms INTEGER NOT NULL, "
+        "uses INTEGER NOT NULL);"
+        "INSERT INTO history VALUES(x'43d3efd1d4', 10, 3), ('rust', 20, 1);";
+    const std::string sharesAndVerdicts =
+        "CREATE INDEX history_by_time ON history(last_used_ms);"
+        "CREATE TABLE shares(detail_url BLOB PRIMARY KEY, link BLOB NOT NULL, "
+        "open_link BLOB NOT NULL, code BLOB NOT NULL, cloud TEXT NOT NULL, "
+        "resolved_at_ms INTEGER NOT NULL);"
+        "CREATE TABLE verdicts(link BLOB PRIMARY KEY, verdict TEXT NOT NULL, why TEXT NOT NULL, "
+        "checked_at_ms INTEGER NOT NULL);"
+        "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "INSERT INTO shares VALUES(CAST('http://site/1.html' AS BLOB), "
+        "CAST('https://pan.example/s/1' AS BLOB), "
+        "CAST('https://pan.example/s/1?pwd=ab12' AS BLOB), CAST('ab12' AS BLOB), 'sample', 40);"
+        "INSERT INTO verdicts VALUES(CAST('https://pan.example/s/1?pwd=ab12' AS BLOB), 'alive', "
+        "'seen', 50);"
+        "INSERT INTO settings VALUES('hideDead', '1');";
+    const struct {
+        int version;
+        std::string tables;
+    } files[] = {
+        {1, history + "PRAGMA user_version = 1;"},
+        {2, history + sharesAndVerdicts + "PRAGMA user_version = 2;"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE("version " + std::to_string(file.version));
+        StoreFolder folder;
+        ASSERT_EQ(mkdir(folder.Folder().c_str(), 0700), 0);
+        {
+            const SqliteDb old = folder.Look();
+            ASSERT_TRUE(Exec(old.get(), file.tables.c_str()).ok());
+        }
+        std::string notice;
+        auto store = folder.Open(&notice);
+        ASSERT_NE(store, nullptr) << notice;
+        EXPECT_EQ(notice, "");
+        const std::vector<HistoryEntry> kept = store->History();
+        EXPECT_EQ(KeywordsOf(kept), (std::vector<Text>{"rust", "C\xd3\xef\xd1\xd4"}));
+        EXPECT_EQ(kept[1].uses, 3);
+        if (file.version == 2) {
+            const std::optional<StoredShare> share = store->ShareOf("http://site/1.html");
+            ASSERT_TRUE(share.has_value());
+            EXPECT_EQ(share->openLink, "https://pan.example/s/1?pwd=ab12");
+            EXPECT_EQ(share->cloud, "sample");
+            EXPECT_EQ(store->Setting("hideDead"), "1");
+            const std::optional<StoredVerdict> verdict =
+                store->VerdictOf("https://pan.example/s/1?pwd=ab12");
+            ASSERT_TRUE(verdict.has_value());
+            EXPECT_EQ(verdict->verdict, Verdict::Alive);
+            EXPECT_EQ(verdict->checkedAtMs, 50);
+            EXPECT_EQ(verdict->ruleFingerprint, "");
+        }
+        // The upgraded file takes every kind of write.
+        store->SaveVerdict("https://pan.example/s/2", {Verdict::Dead, "gone", 30, "rule"});
+        store->SetSetting("autoCheck", "0");
+        store->Flush();
+        EXPECT_EQ(store->VerdictOf("https://pan.example/s/2")->ruleFingerprint, "rule");
+        EXPECT_EQ(store->Setting("autoCheck"), "0");
+        const SqliteDb look = folder.Look();
+        EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);
     }
-    std::string notice;
-    auto store = folder.Open(&notice);
-    ASSERT_NE(store, nullptr) << notice;
-    EXPECT_EQ(notice, "");
-    const std::vector<HistoryEntry> history = store->History();
-    EXPECT_EQ(KeywordsOf(history), (std::vector<Text>{"rust", "C\xd3\xef\xd1\xd4"}));
-    EXPECT_EQ(history[1].uses, 3);
-    store->SaveVerdict("https://pan.example/s/1", {Verdict::Dead, "gone", 30});
-    store->SetSetting("autoCheck", "0");
-    store->Flush();
-    EXPECT_EQ(store->VerdictOf("https://pan.example/s/1")->verdict, Verdict::Dead);
-    EXPECT_EQ(store->Setting("autoCheck"), "0");
-    const SqliteDb look = folder.Look();
-    EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);
 }
 
 TEST(StoreTest, AFileOfANewerVersionIsLeftAsItIs) {
