@@ -1,5 +1,7 @@
 #include "session/MemberModel.h"
 
+#include <QDateTime>
+
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
 
@@ -52,9 +54,10 @@ namespace {
 QString ShareLines(const MemberEntry& share) {
     if (share.state == ShareState::Unresolved) return {};
     QString lines = QStringLiteral("网盘：") + share.cloudName;
-    if (const QString name = ShareStateName(share.state); !name.isEmpty()) {
-        lines += QStringLiteral("\n状态：") + name;
-    }
+    const QString state =
+        StateTipLines(share.state, ShareStateName(share.state), share.stateNote,
+                      share.checkedAtMs, QDateTime::currentMSecsSinceEpoch());
+    if (!state.isEmpty()) lines += QLatin1Char('\n') + state;
     return lines;
 }
 

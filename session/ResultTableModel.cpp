@@ -43,39 +43,21 @@ QString StateName(const ResultEntry& row) {
     return failed && !row.stateNote.isEmpty() ? row.stateNote : ShareStateName(row.state);
 }
 
-bool HasVerdict(ShareState state) {
-    return state == ShareState::Alive || state == ShareState::Reachable ||
-           state == ShareState::Dead || state == ShareState::NeedsCode ||
-           state == ShareState::Unknown;
-}
-
 // The lines a row's tooltip adds to its cell's text: what is known of its share.
 QString ShareLines(const ResultEntry& row) {
     QStringList lines;
     if (!row.openLink.empty()) lines << QStringLiteral("分享链接：") + ToQString(row.openLink);
     if (!row.cloudName.isEmpty()) lines << QStringLiteral("网盘：") + row.cloudName;
     if (!row.code.empty()) lines << QStringLiteral("提取码：") + ToQString(row.code);
-    QString state = StateName(row);
-    if (!state.isEmpty()) {
-        if (HasVerdict(row.state) && row.checkedAtMs > 0) {
-            state += QStringLiteral("（") +
-                     ResultTableModel::Ago(row.checkedAtMs, QDateTime::currentMSecsSinceEpoch()) +
-                     QStringLiteral("检查）");
-        }
-        lines << QStringLiteral("状态：") + state;
-    }
+    const QString state = StateTipLines(row.state, StateName(row), row.stateNote, row.checkedAtMs,
+                                        QDateTime::currentMSecsSinceEpoch());
+    if (!state.isEmpty()) lines << state;
     return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
 
-QString ResultTableModel::Ago(qint64 thenMs, qint64 nowMs) {
-    const qint64 seconds = std::max<qint64>(0, (nowMs - thenMs) / 1000);
-    if (seconds < 60) return QStringLiteral("刚刚");
-    if (seconds < 3600) return QString::number(seconds / 60) + QStringLiteral(" 分钟前");
-    if (seconds < 86400) return QString::number(seconds / 3600) + QStringLiteral(" 小时前");
-    return QString::number(seconds / 86400) + QStringLiteral(" 天前");
-}
+QString ResultTableModel::Ago(qint64 thenMs, qint64 nowMs) { return AgoText(thenMs, nowMs); }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     const ResultEntry* row = index.isValid() ? Row(index.row()) : nullptr;

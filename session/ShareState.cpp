@@ -1,5 +1,7 @@
 #include "session/ShareState.h"
 
+#include <algorithm>
+
 #include "shares/ShareCheck.h"
 
 namespace trevolin {
@@ -28,6 +30,32 @@ QString ShareStateName(ShareState state) {
             return QStringLiteral("详情页加载失败");
     }
     return {};
+}
+
+bool IsVerdict(ShareState state) {
+    return state == ShareState::Alive || state == ShareState::Reachable ||
+           state == ShareState::Dead || state == ShareState::NeedsCode ||
+           state == ShareState::Unknown;
+}
+
+QString AgoText(qint64 thenMs, qint64 nowMs) {
+    const qint64 seconds = std::max<qint64>(0, (nowMs - thenMs) / 1000);
+    if (seconds < 60) return QStringLiteral("刚刚");
+    if (seconds < 3600) return QString::number(seconds / 60) + QStringLiteral(" 分钟前");
+    if (seconds < 86400) return QString::number(seconds / 3600) + QStringLiteral(" 小时前");
+    return QString::number(seconds / 86400) + QStringLiteral(" 天前");
+}
+
+QString StateTipLines(ShareState state, const QString& shown, const QString& why,
+                      qint64 checkedAtMs, qint64 nowMs) {
+    if (shown.isEmpty()) return {};
+    QString lines = QStringLiteral("状态：") + shown;
+    if (!IsVerdict(state)) return lines;
+    if (checkedAtMs > 0) {
+        lines += QStringLiteral("（") + AgoText(checkedAtMs, nowMs) + QStringLiteral("检查）");
+    }
+    if (!why.isEmpty()) lines += QStringLiteral("\n原因：") + why;
+    return lines;
 }
 
 }  // namespace trevolin

@@ -24,6 +24,20 @@ enum class ShareState {
 // "有效", "已失效", ...: a state as the window names it; empty for Unresolved.
 [[nodiscard]] QString ShareStateName(ShareState state);
 
+// Whether a check said this of the share (as opposed to its being looked into
+// or its detail page failing).
+[[nodiscard]] bool IsVerdict(ShareState state);
+
+// "3 分钟前": how long ago a time since the epoch was, for a tooltip.
+[[nodiscard]] QString AgoText(qint64 thenMs, qint64 nowMs);
+
+// A share's state as its tooltip says it: "状态：有效（2 小时前检查）", and on
+// a line of its own the verdict's reason, "原因：超时", when it gave one.
+// `shown` is the state as named there; `why` the verdict's reason or the
+// failure's own words; `checkedAtMs` 0 when not known.
+[[nodiscard]] QString StateTipLines(ShareState state, const QString& shown, const QString& why,
+                                    qint64 checkedAtMs, qint64 nowMs);
+
 // The data role of a row's ShareState as an int, in every model of shares, so
 // one view proxy draws the state of either list.
 inline constexpr int kShareStateRole = Qt::UserRole + 2;

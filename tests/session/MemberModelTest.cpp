@@ -108,10 +108,12 @@ void MemberModelTest::tooltipAddsWhatIsKnown_data() {
     QTest::newRow("checking") << 1 << 0 << state(ShareState::Checking)
                               << Q("二.zip\n网盘：百度网盘\n状态：正在检查");
     QTest::newRow("alive") << 0 << 1 << state(ShareState::Alive)
-                           << Q("https://115.com/s/sw1?pwd=k7Xp\n网盘：115网盘\n状态：有效");
+                           << Q("https://115.com/s/sw1?pwd=k7Xp\n网盘：115网盘\n状态：有效\n"
+                                "原因：the check's own words");
     QTest::newRow("an empty name: the lines alone")
         << 2 << 0 << state(ShareState::Unknown)
-        << Q("网盘：磁力链接\n状态：") + ShareStateName(ShareState::Unknown);
+        << Q("网盘：磁力链接\n状态：") + ShareStateName(ShareState::Unknown) +
+               Q("\n原因：the check's own words");
     QTest::newRow("an empty name, nothing asked: no tooltip")
         << 2 << 0 << state(ShareState::Unresolved) << QString();
 }

@@ -87,6 +87,12 @@ void ResultTableModelTest::tooltipAddsWhatIsKnown() {
     QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(),
              Q("标题0\n分享链接：https://pan.baidu.com/s/1AbC?pwd=k7Xp\n网盘：百度网盘\n"
                "提取码：k7Xp\n状态：有效（3 分钟前检查）"));
+    // A verdict's reason has a line of its own.
+    known.state = ShareState::Unknown;
+    known.stateNote = Q("超时");
+    model.ChangeRow(0, known);
+    QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().endsWith(
+        Q("状态：未能确认（3 分钟前检查）\n原因：超时")));
     known.state = ShareState::DetailFailed;
     known.stateNote = Q("详情页加载失败：404 Not Found");
     known.openLink.clear();
