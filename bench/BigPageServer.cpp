@@ -107,10 +107,10 @@ void BigPageServer::Serve(int client) {
         head.append(bytes, static_cast<std::size_t>(n));
     }
     requests_.fetch_add(1);
-    const std::string responseHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                     "Content-Length: " +
-                                     std::to_string(bodyBytes_) +
-                                     "\r\nConnection: close\r\n\r\n";
+    const std::string responseHead =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Length: " +
+        std::to_string(bodyBytes_) + "\r\nConnection: close\r\n\r\n";
     if (!SendAll(client, responseHead.data(), responseHead.size(), false)) return;
     const std::string first = pageStart_ + Filler(kChunk - std::min(kChunk, pageStart_.size()));
     const std::string filler = Filler(kChunk);

@@ -77,9 +77,8 @@ int ProbeCheckMemory(bool liftLimits) {
                                   kAliveMarker + "</title></head><body>\n";
     std::vector<std::unique_ptr<BigPageServer>> disks;
     for (int k = 0; k < kDisks; ++k) {
-        disks.push_back(std::make_unique<BigPageServer>("127.0.0." + std::to_string(k + 1),
-                                                        pageStart, kBodyBytes,
-                                                        std::chrono::seconds(90)));
+        disks.push_back(std::make_unique<BigPageServer>(
+            "127.0.0." + std::to_string(k + 1), pageStart, kBodyBytes, std::chrono::seconds(90)));
         if (!disks.back()->ok()) return 1;
     }
     QTemporaryDir config;
@@ -104,7 +103,8 @@ int ProbeCheckMemory(bool liftLimits) {
     WaitFor([&] { return window.Results()->RowCount() > 0; }, 30000);
     QElapsedTimer shown;
     shown.start();
-    const bool settled = WaitFor([&] { return AllRows(window, Settled); }, liftLimits ? 60000 : 30000);
+    const bool settled =
+        WaitFor([&] { return AllRows(window, Settled); }, liftLimits ? 60000 : 30000);
     const qint64 settledMs = shown.elapsed();
     sampler.stop();
     const long peakKb = std::max(sampledPeakKb, StatusKb("VmHWM"));
