@@ -14,6 +14,10 @@
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 //   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
 //   client_probe shares              the same for the background checks, see SharesProbe.h
+//   client_probe check-memory [unbounded]
+//                                    the window's memory while ten net disks answer
+//                                    100 MB share pages, see CheckMemoryProbe.h;
+//                                    unbounded lifts the checks' body limit
 //   client_probe store               what the local store costs the window, see StoreProbe.h
 //   client_probe idle [seconds]      prints "<wake-ups per second> <cpu ms>" of the window
 //                                    left alone after a search, over 30 s unless told
@@ -33,6 +37,7 @@
 #include <string>
 
 #include "bench/BareControls.h"
+#include "bench/CheckMemoryProbe.h"
 #include "bench/IdleProbe.h"
 #include "bench/LatencyProbe.h"
 #include "bench/SharesProbe.h"
@@ -171,10 +176,12 @@ int main(int argc, char** argv) {
     if (mode == "memory") return Memory();
     if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
     if (mode == "shares") return bench::ProbeShares();
+    if (mode == "check-memory")
+        return bench::ProbeCheckMemory(argc > 2 && std::string(argv[2]) == "unbounded");
     if (mode == "store") return bench::ProbeStore();
     std::fprintf(
         stderr,
         "usage: client_probe startup|bare|bare-chinese|bare-controls|responsiveness|memory|"
-        "latency [tls]|shares|store|idle [seconds]|idle-bare [seconds]\n");
+        "latency [tls]|shares|check-memory [unbounded]|store|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the probe modes share: stand-ins for the desktop seams, the window's
-// setup, and a bounded wait that lets the window's event loop run.
+// setup, its rows' states, and a bounded wait that lets the window's event
+// loop run.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,10 +13,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "session/ResultSession.h"
 #include "windows/DesktopSeams.h"
 #include "windows/SearchWindow.h"
 
@@ -108,6 +112,27 @@ inline SearchWindowSetup ProbeSetup(const std::string& root, LinkOpener* opener,
                                     bool autoCheck = false) {
     return SearchWindowSetup{root,   "1234567890", "2345678901", "https://example.com/g",
                              opener, notifier,     {},           autoCheck};
+}
+
+// True when the window shows rows and every one of them passes `done`.
+inline bool AllRows(SearchWindow& window, const std::function<bool(const ResultEntry&)>& done) {
+    const std::vector<ResultEntry>& rows = window.Session().Rows();
+    if (rows.empty()) return false;
+    return std::all_of(rows.begin(), rows.end(), done);
+}
+
+// The row's check is over, whatever it said.
+inline bool Settled(const ResultEntry& row) {
+    return row.state != ShareState::Unresolved && row.state != ShareState::Resolving &&
+           row.state != ShareState::Checking;
+}
+
+// The sample site's share code prefix of a keyword's rows: its hash, as the
+// site makes it.
+inline std::string SiteCodePrefix(const std::string& keyword) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : keyword) h = (h ^ c) * 16777619u;
+    return std::to_string(h % 100000);
 }
 
 // Runs the event loop until `done` holds, checking every millisecond, or

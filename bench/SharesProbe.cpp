@@ -27,37 +27,15 @@ namespace {
 
 constexpr std::chrono::milliseconds kRoundTrip{100};
 
-bool AllRows(SearchWindow& window, const std::function<bool(const ResultEntry&)>& done) {
-    const std::vector<ResultEntry>& rows = window.Session().Rows();
-    if (rows.empty()) return false;
-    for (const ResultEntry& row : rows) {
-        if (!done(row)) return false;
-    }
-    return true;
-}
-
 bool Resolved(const ResultEntry& row) {
     return !row.openLink.empty() || row.state == ShareState::NoLink ||
            row.state == ShareState::DetailFailed;
-}
-
-bool Settled(const ResultEntry& row) {
-    return row.state != ShareState::Unresolved && row.state != ShareState::Resolving &&
-           row.state != ShareState::Checking;
 }
 
 void Print(const char* name, double value) { std::printf("%s %.1f\n", name, value); }
 
 constexpr int kSpreadDisks = 5;
 const QString kSpreadKeyword = QStringLiteral("spread");
-
-// The sample site's share code prefix of a keyword's rows: its hash, as the
-// site makes it.
-std::string SiteCodePrefix(const std::string& keyword) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : keyword) h = (h ^ c) * 16777619u;
-    return std::to_string(h % 100000);
-}
 
 // The spread keyword's share link of row `id` on the first page.
 std::string SpreadLink(const std::string& root, int id) {

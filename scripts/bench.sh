@@ -31,6 +31,9 @@ scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
 # Round trips through a loopback proxy that puts the sample site 100 ms away.
 "$probe" latency >"$out/latency.txt" 2>/dev/null
 "$probe" shares >"$out/shares.txt" 2>/dev/null
+# Ten net disks answering 100 MB share pages, with the checks' body limit and without.
+"$probe" check-memory >"$out/check-memory.txt" 2>/dev/null
+"$probe" check-memory unbounded >"$out/check-memory-unbounded.txt" 2>/dev/null
 "$probe" store >"$out/store.txt" 2>/dev/null
 # The window left alone for 30 s, then the same controls in plain Qt.
 idle=$("$probe" idle 30 2>/dev/null)
@@ -151,6 +154,23 @@ row("longest window-thread gap while a page resolves and checks", f"{shares['lon
     "<= 16 ms", shares["longest_gap_ms"] <= 16)
 row("requests for a page seen before in the run", f"{shares['paging_back_requests']:.0f}", "-", "-", "0",
     shares["paging_back_requests"] == 0)
+
+def figures(name):
+    values = {}
+    for line in open(f"{out}/{name}.txt"):
+        key, value = line.split()
+        values[key] = float(value)
+    return values
+
+big = figures("check-memory")
+unbounded = figures("check-memory-unbounded")
+all_alive = big["verdicts_ms"] >= 0 and big["alive"] == big["rows"] == 10
+row("window with 10 net disks answering 100 MB pages: peak RSS", f"{big['peak_rss_mb']:.0f} MB",
+    f"{big['baseline_rss_mb']:.0f} MB (before the search)", f"+{big['peak_rss_mb'] - big['baseline_rss_mb']:.0f} MB",
+    "<= 150 MB", big["peak_rss_mb"] <= 150 and all_alive)
+print(f"| (of which: {big['alive']:.0f} of {big['rows']:.0f} rows alive in {big['verdicts_ms']:.0f} ms; each net disk sent "
+      f"{big['sent_kib_min']:.0f} to {big['sent_kib_max']:.0f} KiB of {100e6/1024:.0f} KiB before the check ended it) | | | | | |")
+print(f"| (for comparison: the same with the body limit lifted) | {unbounded['peak_rss_mb']:.0f} MB | | | | |")
 
 store = {}
 for line in open(f"{out}/store.txt"):
