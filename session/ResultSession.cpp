@@ -28,21 +28,6 @@ const std::string kPageWork = "page";
 const std::string kMemberWork = "member";
 constexpr char kMemberCheckKind[] = "member-check";
 
-ShareState StateOf(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Alive:
-            return ShareState::Alive;
-        case Verdict::Reachable:
-            return ShareState::Reachable;
-        case Verdict::Dead:
-            return ShareState::Dead;
-        case Verdict::NeedsCode:
-            return ShareState::NeedsCode;
-        case Verdict::Unknown:
-            break;
-    }
-    return ShareState::Unknown;
-}
 
 // The host and port a page of the site comes from: at most the dispatcher's
 // limit of loads run at once to it.

@@ -32,6 +32,22 @@ QString ShareStateName(ShareState state) {
     return {};
 }
 
+ShareState StateOf(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Alive:
+            return ShareState::Alive;
+        case Verdict::Reachable:
+            return ShareState::Reachable;
+        case Verdict::Dead:
+            return ShareState::Dead;
+        case Verdict::NeedsCode:
+            return ShareState::NeedsCode;
+        case Verdict::Unknown:
+            break;
+    }
+    return ShareState::Unknown;
+}
+
 bool IsVerdict(ShareState state) {
     return state == ShareState::Alive || state == ShareState::Reachable ||
            state == ShareState::Dead || state == ShareState::NeedsCode ||

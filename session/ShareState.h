@@ -24,6 +24,11 @@ enum class ShareState {
 // "有效", "已失效", ...: a state as the window names it; empty for Unresolved.
 [[nodiscard]] QString ShareStateName(ShareState state);
 
+enum class Verdict;
+
+// The state a check's verdict puts a share in.
+[[nodiscard]] ShareState StateOf(Verdict verdict);
+
 // Whether a check said this of the share (as opposed to its being looked into
 // or its detail page failing).
 [[nodiscard]] bool IsVerdict(ShareState state);

@@ -38,21 +38,6 @@ struct SeededStore {
     }
 };
 
-ShareState StateOf(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Alive:
-            return ShareState::Alive;
-        case Verdict::Reachable:
-            return ShareState::Reachable;
-        case Verdict::Dead:
-            return ShareState::Dead;
-        case Verdict::NeedsCode:
-            return ShareState::NeedsCode;
-        case Verdict::Unknown:
-            break;
-    }
-    return ShareState::Unknown;
-}
 
 bool Settled(ShareState state) {
     return state != ShareState::Unresolved && state != ShareState::Resolving &&

@@ -10,6 +10,7 @@
 #include "shares/BuiltInClouds.h"
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
+#include "tests/shares/ScriptedCloud.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
 #include "web/CancelToken.h"
@@ -21,6 +22,7 @@ using testing::RawResponse;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::Script;
+using testing::ScriptedCloud;
 using testing::Step;
 
 // The built-in rules with every cloud pointed at `server`, each check given
@@ -68,23 +70,6 @@ class FakeClock final : public CheckClock {
     const TimePoint start_ = std::chrono::steady_clock::now();
     TimePoint now_ = start_;
     std::vector<std::chrono::steady_clock::duration> waits_;
-};
-
-// A server that gives the scripted responses in order, then 500s.
-class ScriptedCloud {
-  public:
-    explicit ScriptedCloud(std::vector<Script> answers)
-        : answers_(std::move(answers)), server_([this](const RecordedRequest&) {
-              const std::size_t i = next_++;
-              return i < answers_.size() ? answers_[i]
-                                         : Script{Step::Send(RawResponse(500, "Oops", ""))};
-          }) {}
-    LoopbackServer& server() { return server_; }
-
-  private:
-    std::vector<Script> answers_;
-    std::atomic<std::size_t> next_{0};
-    LoopbackServer server_;
 };
 
 Script Send(std::string response) { return Script{Step::Send(std::move(response))}; }
