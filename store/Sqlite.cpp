@@ -1,11 +1,28 @@
 #include "store/Sqlite.h"
 
+#include <cerrno>
+
 namespace trevolin {
+namespace {
+
+// SQLite answers SQLITE_FULL only where a write to the database or its WAL
+// comes up short; a full disk met while growing the WAL index, making a
+// journal or syncing is SQLITE_IOERR, told apart by the system's errno.
+SqliteStatus Worded(sqlite3* db, int code, std::string message) {
+    const int primary = code & 0xff;
+    const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL ||
+        (primary == SQLITE_IOERR && (systemErrno == ENOSPC || systemErrno == EDQUOT))) {
+        return {SQLITE_FULL, "disk full"};
+    }
+    return {code, std::move(message)};
+}
+
+}  // namespace
 
 SqliteStatus StatusOf(sqlite3* db, int code) {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return {};
-    std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    return {code, std::move(message)};
+    return Worded(db, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
 
 SqliteStatus Exec(sqlite3* db, const char* sql) {
@@ -13,7 +30,7 @@ SqliteStatus Exec(sqlite3* db, const char* sql) {
     const int code = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     SqliteStatus status;
     if (code != SQLITE_OK) {
-        status = {code, error != nullptr ? error : sqlite3_errstr(code)};
+        status = Worded(db, code, error != nullptr ? error : sqlite3_errstr(code));
     }
     sqlite3_free(error);
     return status;

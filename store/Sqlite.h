@@ -31,8 +31,16 @@ struct SqliteStatus {
         const int primary = code & 0xff;
         return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
     }
+    [[nodiscard]] bool DiskFull() const { return (code & 0xff) == SQLITE_FULL; }
+    // Another process holds the file's write lock past the busy timeout.
+    [[nodiscard]] bool Busy() const {
+        const int primary = code & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    }
 };
 
+// A full disk reads as SQLITE_FULL with the message "disk full", also where
+// SQLite itself calls it an I/O error (growing the WAL index or a journal).
 [[nodiscard]] SqliteStatus StatusOf(sqlite3* db, int code);
 
 // Runs SQL that returns no rows (several statements allowed).

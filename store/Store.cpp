@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+// A time from the file is brought into the years a clock can show before
+// anything adds to it or takes it from another.
+std::int64_t SaneTime(std::int64_t ms) { return std::clamp<std::int64_t>(ms, 0, kLatestTimeMs); }
 
 // Makes every missing folder on the way, each 0700; the last one is made
 // 0700 even when it was there.
@@ -93,7 +98,27 @@ struct Attempt {
     SqliteDb reader;
     SqliteDb writer;
     SqliteStatus status;
+    // A later program's file: neither migrated nor written, nor moved aside.
+    bool newer = false;
 };
+
+// The version is looked at before anything may write to the file: a file of
+// a later program is left exactly as it is, and one of a version no program
+// wrote is taken for damaged.
+SqliteStatus CheckVersion(sqlite3* db, bool& newer) {
+    const std::optional<std::int64_t> version = VersionOf(db);
+    if (!version) return StatusOf(db, sqlite3_errcode(db));
+    switch (AgeOf(*version)) {
+        case SchemaAge::Known: return {};
+        case SchemaAge::Newer:
+            newer = true;
+            return {SQLITE_SCHEMA, "it was written by a newer Trevolin (store version " +
+                                       std::to_string(*version) + ", this program knows up to " +
+                                       std::to_string(kSchemaVersion) + ") and is left as it is"};
+        case SchemaAge::Unknown: break;
+    }
+    return {SQLITE_CORRUPT, "its store version " + std::to_string(*version) + " is none Trevolin writes"};
+}
 
 Attempt OpenAt(const std::string& path) {
     Attempt attempt;
@@ -109,6 +134,7 @@ Attempt OpenAt(const std::string& path) {
     }
     Connection writer = Connect(path);
     attempt.status = writer.status;
+    if (attempt.status.ok()) attempt.status = CheckVersion(writer.db.get(), attempt.newer);
     if (attempt.status.ok()) attempt.status = UseWal(writer.db.get());
     if (attempt.status.ok()) attempt.status = CheckIntegrity(writer.db.get());
     if (attempt.status.ok()) attempt.status = Migrate(writer.db.get());
@@ -173,7 +199,13 @@ Store::Opened Store::Open(const std::string& path) {
     }
     Attempt attempt = OpenAt(path);
     std::string notice;
+    if (attempt.newer) {
+        return {nullptr, "trevolin: " + path + ": " + attempt.status.message + off};
+    }
     if (attempt.status.Damaged()) {
+        // quick_check may list several faults, a line each: the first says enough.
+        const std::string damage =
+            attempt.status.message.substr(0, attempt.status.message.find('\n'));
         attempt = {};  // the file is closed before it moves
         const std::string broken = BrokenName(path);
         std::string why;
@@ -181,7 +213,7 @@ Store::Opened Store::Open(const std::string& path) {
             return {nullptr, "trevolin: " + path + " is damaged and cannot be moved aside (" + why +
                                  ")" + off};
         }
-        notice = "trevolin: " + path + " was damaged; it is kept as " + broken +
+        notice = "trevolin: " + path + " was damaged (" + damage + "); it is kept as " + broken +
                  " and a fresh store is made";
         attempt = OpenAt(path);
     }
@@ -223,7 +255,8 @@ std::vector<HistoryEntry> Store::History() const {
     statement.Bind(1, std::int64_t{kHistoryLimit});
     std::vector<HistoryEntry> entries;
     while (statement.Step()) {
-        entries.push_back({statement.Bytes(0), statement.Int(1), statement.Int(2)});
+        entries.push_back(
+            {statement.Bytes(0), SaneTime(statement.Int(1)), std::max<std::int64_t>(0, statement.Int(2))});
     }
     return entries;
 }
@@ -236,7 +269,7 @@ std::optional<StoredShare> Store::ShareOf(const Text& detailUrl) const {
     statement.BindBytes(1, detailUrl);
     if (!statement.Step()) return std::nullopt;
     return StoredShare{statement.Bytes(0), statement.Bytes(1), statement.Bytes(2),
-                       statement.Bytes(3), statement.Int(4)};
+                       statement.Bytes(3), SaneTime(statement.Int(4))};
 }
 
 std::optional<StoredVerdict> Store::VerdictOf(const Text& link) const {
@@ -248,7 +281,8 @@ std::optional<StoredVerdict> Store::VerdictOf(const Text& link) const {
     if (!statement.Step()) return std::nullopt;
     const std::optional<Verdict> verdict = VerdictOfId(statement.Bytes(0));
     if (!verdict) return std::nullopt;
-    return StoredVerdict{*verdict, statement.Bytes(1), statement.Int(2), statement.Bytes(3)};
+    return StoredVerdict{*verdict, statement.Bytes(1), SaneTime(statement.Int(2)),
+                         statement.Bytes(3)};
 }
 
 std::optional<std::string> Store::Setting(const std::string& name) const {
@@ -259,7 +293,7 @@ std::optional<std::string> Store::Setting(const std::string& name) const {
     return statement.Bytes(0);
 }
 
-void Store::RecordSearch(const Text& keyword, std::int64_t atMs) {
+void Store::RecordSearch(const std::string& keyword, std::int64_t atMs) {
     Queue([keyword, atMs](sqlite3* db) {
         SqliteStatus status =
             SqliteStatement(db,
@@ -267,7 +301,7 @@ void Store::RecordSearch(const Text& keyword, std::int64_t atMs) {
                             "ON CONFLICT(keyword) DO UPDATE SET "
                             "last_used_ms = max(last_used_ms, excluded.last_used_ms), "
                             "uses = uses + 1")
-                .BindBytes(1, keyword)
+                .Bind(1, keyword)
                 .Bind(2, atMs)
                 .Run();
         if (!status.ok()) return status;
@@ -279,16 +313,14 @@ void Store::RecordSearch(const Text& keyword, std::int64_t atMs) {
     });
 }
 
-void Store::ForgetKeyword(const Text& keyword) {
+void Store::ForgetKeyword(const std::string& keyword) {
     Queue([keyword](sqlite3* db) {
-        return SqliteStatement(db, "DELETE FROM history WHERE keyword = ?")
-            .BindBytes(1, keyword)
-            .Run();
+        return SqliteStatement(db, "DELETE FROM history WHERE keyword = ?").Bind(1, keyword).Run();
     });
 }
 
-void Store::ClearHistory() {
-    Queue([](sqlite3* db) { return Exec(db, "DELETE FROM history"); });
+void Store::ClearHistory(Done done) {
+    Queue([](sqlite3* db) { return Exec(db, "DELETE FROM history"); }, std::move(done));
 }
 
 void Store::SaveShare(const Text& detailUrl, const StoredShare& share) {
@@ -352,10 +384,10 @@ void Store::Flush() {
     written_.wait(lock, [&] { return committed_ >= target; });
 }
 
-void Store::Queue(Write write) {
+void Store::Queue(Write write, Done done) {
     {
         std::lock_guard lock(queueMutex_);
-        queue_.push_back(std::move(write));
+        queue_.push_back({std::move(write), std::move(done)});
         ++queued_;
     }
     wake_.notify_one();
@@ -364,7 +396,7 @@ void Store::Queue(Write write) {
 void Store::WriteLoop() {
     sqlite3* db = writer_.get();
     for (;;) {
-        std::vector<Write> batch;
+        std::vector<Queued> batch;
         {
             std::unique_lock lock(queueMutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -373,12 +405,16 @@ void Store::WriteLoop() {
         }
         // One transaction a batch: a kill loses at most the batch being written.
         SqliteStatus status = Exec(db, "BEGIN IMMEDIATE");
-        for (const Write& write : batch) {
+        for (const Queued& queued : batch) {
             if (!status.ok()) break;
-            status = write(db);
+            status = queued.write(db);
         }
         if (status.ok()) status = Exec(db, "COMMIT");
         if (!status.ok()) (void)Exec(db, "ROLLBACK");
+        // Told before Flush returns, so that whoever flushes finds the outcome.
+        for (const Queued& queued : batch) {
+            if (queued.done) queued.done(status);
+        }
         std::function<void(const std::string&)> complain;
         {
             std::lock_guard lock(queueMutex_);

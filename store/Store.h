@@ -27,8 +27,12 @@ namespace trevolin {
 // At most this many keywords are kept; the least recently used go first.
 inline constexpr int kHistoryLimit = 500;
 
+// Times read from the file lie from the epoch to the end of the year 9999;
+// any other is taken as the nearer end.
+inline constexpr std::int64_t kLatestTimeMs = 253'402'300'799'999;
+
 struct HistoryEntry {
-    Text keyword;
+    std::string keyword;  // UTF-8
     std::int64_t lastUsedMs = 0;  // since the epoch
     std::int64_t uses = 0;
 };
@@ -69,8 +73,10 @@ class Store {
         std::string notice;            // one line for stderr; empty when all went well
     };
     // Opens the store at `path`, making its folder (0700) and file (0600) when
-    // missing. A file that is no database, or a damaged one, is moved aside
-    // as PATH.broken-YYYYMMDD-HHMMSS and a fresh store is made in its place.
+    // missing. A file that is no database, a damaged one or one of a version
+    // no Trevolin writes, is moved aside as PATH.broken-YYYYMMDD-HHMMSS and a
+    // fresh store is made in its place. A file of a newer Trevolin is left as
+    // it is and gives no store.
     [[nodiscard]] static Opened Open(const std::string& path);
 
     // Commits every write queued before it returns.
@@ -90,9 +96,13 @@ class Store {
     [[nodiscard]] std::optional<std::string> Setting(const std::string& name) const;
 
     // Writes, queued.
-    void RecordSearch(const Text& keyword, std::int64_t atMs);
-    void ForgetKeyword(const Text& keyword);
-    void ClearHistory();
+    // Keywords are UTF-8.
+    void RecordSearch(const std::string& keyword, std::int64_t atMs);
+    void ForgetKeyword(const std::string& keyword);
+    // How a queued write ended: committed (ok) or not, and why. Called on the
+    // store's thread once its transaction has ended, before Flush returns.
+    using Done = std::function<void(const SqliteStatus&)>;
+    void ClearHistory(Done done = {});
     void SaveShare(const Text& detailUrl, const StoredShare& share);
     void SaveVerdict(const Text& link, const StoredVerdict& verdict);
     void SetSetting(const std::string& name, const std::string& value);
@@ -105,8 +115,12 @@ class Store {
 
   private:
     using Write = std::function<SqliteStatus(sqlite3*)>;
+    struct Queued {
+        Write write;
+        Done done;  // may be empty
+    };
     Store(std::string path, SqliteDb reader, SqliteDb writer);
-    void Queue(Write write);
+    void Queue(Write write, Done done = {});
     void WriteLoop();
 
     const std::string path_;
@@ -117,7 +131,7 @@ class Store {
     std::mutex queueMutex_;
     std::condition_variable wake_;
     std::condition_variable written_;
-    std::vector<Write> queue_;
+    std::vector<Queued> queue_;
     unsigned long long queued_ = 0;
     unsigned long long committed_ = 0;  // writes done, whether or not they succeeded
     bool stopping_ = false;

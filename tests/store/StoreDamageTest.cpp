@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -45,6 +46,17 @@ void WriteDamagedStore(const StoreFolder& folder) {
     file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
+// A store holding a keyword, closed, its version then set by hand.
+void SetVersion(const StoreFolder& folder, std::int64_t version) {
+    {
+        auto store = folder.Open();
+        ASSERT_NE(store, nullptr);
+        store->RecordSearch("before", 1);
+    }
+    const SqliteDb look = folder.Look();
+    ASSERT_TRUE(Exec(look.get(), ("PRAGMA user_version = " + std::to_string(version)).c_str()).ok());
+}
+
 TEST(StoreDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreMade) {
     const struct {
         const char* name;
@@ -56,6 +68,9 @@ TEST(StoreDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreMade) {
              std::ofstream(folder.DbPath()) << std::string(8192, 'x');
          }},
         {"pages overwritten", WriteDamagedStore},
+        // A version no Trevolin writes says nothing of what the tables hold.
+        {"version -1", [](const StoreFolder& folder) { SetVersion(folder, -1); }},
+        {"the lowest version", [](const StoreFolder& folder) { SetVersion(folder, INT32_MIN); }},
         {"a stray journal beside text",
          [](const StoreFolder& folder) {
              std::filesystem::create_directories(folder.Folder());
@@ -91,7 +106,8 @@ TEST(StoreDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreMade) {
 
         store->RecordSearch("after", 1);
         store->Flush();
-        EXPECT_EQ(store->History().size(), 1u);
+        ASSERT_EQ(store->History().size(), 1u);
+        EXPECT_EQ(store->History()[0].keyword, "after");
         EXPECT_EQ(folder.IntegrityCheck(), "ok");
     }
 }

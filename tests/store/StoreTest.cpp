@@ -15,8 +15,8 @@ namespace {
 using testing::StoreFolder;
 using testing::WriterChild;
 
-std::vector<Text> KeywordsOf(const std::vector<HistoryEntry>& history) {
-    std::vector<Text> keywords;
+std::vector<std::string> KeywordsOf(const std::vector<HistoryEntry>& history) {
+    std::vector<std::string> keywords;
     for (const HistoryEntry& entry : history) keywords.push_back(entry.keyword);
     return keywords;
 }
@@ -27,7 +27,7 @@ TEST(StoreTest, NewStoreIsPrivateAndJournalled) {
     const auto store = folder.Open(&notice);
     ASSERT_NE(store, nullptr) << notice;
     EXPECT_EQ(notice, "");
-    store->RecordSearch("C\xd3\xef\xd1\xd4", 1);  // "C语言" in code page 936
+    store->RecordSearch("C语言", 1);
     store->Flush();
 
     struct stat info {};
@@ -42,13 +42,18 @@ TEST(StoreTest, NewStoreIsPrivateAndJournalled) {
     SqliteStatement mode(look.get(), "PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.Bytes(0), "wal");
+    // Any SQLite tool reads the keyword as the text it is.
+    SqliteStatement keyword(look.get(), "SELECT keyword, typeof(keyword) FROM history");
+    ASSERT_TRUE(keyword.Step());
+    EXPECT_EQ(keyword.Bytes(0), "C语言");
+    EXPECT_EQ(keyword.Bytes(1), "text");
 }
 
-TEST(StoreTest, HistoryIsMostRecentFirstWithUseCountsAndKeepsEveryByte) {
+TEST(StoreTest, HistoryIsMostRecentFirstWithUseCountsAndKeepsEveryCharacter) {
     StoreFolder folder;
     auto store = folder.Open();
     ASSERT_NE(store, nullptr);
-    const Text odd = "\x81\x40 \xfe\xfe\x01";  // a byte of every kind that is not zero
+    const std::string odd = "丂 \x01ü𝄞";  // a control character, and beyond the 16-bit range
     store->RecordSearch("old", 100);
     store->RecordSearch(odd, 200);
     store->RecordSearch("new", 300);
@@ -56,14 +61,14 @@ TEST(StoreTest, HistoryIsMostRecentFirstWithUseCountsAndKeepsEveryByte) {
     store->Flush();
 
     const std::vector<HistoryEntry> history = store->History();
-    EXPECT_EQ(KeywordsOf(history), (std::vector<Text>{"old", "new", odd}));
+    EXPECT_EQ(KeywordsOf(history), (std::vector<std::string>{"old", "new", odd}));
     EXPECT_EQ(history[0].uses, 2);
     EXPECT_EQ(history[0].lastUsedMs, 400);
     EXPECT_EQ(history[2].uses, 1);
 
     store->ForgetKeyword("new");
     store->Flush();
-    EXPECT_EQ(KeywordsOf(store->History()), (std::vector<Text>{"old", odd}));
+    EXPECT_EQ(KeywordsOf(store->History()), (std::vector<std::string>{"old", odd}));
     store->ClearHistory();
     store->Flush();
     EXPECT_TRUE(store->History().empty());
@@ -183,7 +188,7 @@ TEST(StoreTest, SettingsAndEverythingElseSurviveReopening) {
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Setting("hideDead"), "1");
     EXPECT_EQ(store->Setting("absent"), std::nullopt);
-    EXPECT_EQ(KeywordsOf(store->History()), std::vector<Text>{"kept"});
+    EXPECT_EQ(KeywordsOf(store->History()), std::vector<std::string>{"kept"});
 }
 
 // A file of each earlier version, made as that version made it, keeps its
@@ -228,7 +233,7 @@ TEST(StoreTest, AnOlderFileIsUpgradedKeepingWhatItHolds) {
         ASSERT_NE(store, nullptr) << notice;
         EXPECT_EQ(notice, "");
         const std::vector<HistoryEntry> kept = store->History();
-        EXPECT_EQ(KeywordsOf(kept), (std::vector<Text>{"rust", "C\xd3\xef\xd1\xd4"}));
+        EXPECT_EQ(KeywordsOf(kept), (std::vector<std::string>{"rust", "C语言"}));
         EXPECT_EQ(kept[1].uses, 3);
         if (file.version == 2) {
             const std::optional<StoredShare> share = store->ShareOf("http://site/1.html");
@@ -252,22 +257,6 @@ TEST(StoreTest, AnOlderFileIsUpgradedKeepingWhatItHolds) {
         const SqliteDb look = folder.Look();
         EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), kSchemaVersion);
     }
-}
-
-TEST(StoreTest, AFileOfANewerVersionIsLeftAsItIs) {
-    StoreFolder folder;
-    { ASSERT_NE(folder.Open(), nullptr); }
-    {
-        const SqliteDb look = folder.Look();
-        ASSERT_TRUE(Exec(look.get(), "PRAGMA user_version = 99").ok());
-    }
-    auto store = folder.Open();
-    ASSERT_NE(store, nullptr);
-    store->RecordSearch("still works", 1);
-    store->Flush();
-    EXPECT_EQ(store->History().size(), 1u);
-    const SqliteDb look = folder.Look();
-    EXPECT_EQ(QueryInt(look.get(), "PRAGMA user_version"), 99);
 }
 
 TEST(StoreTest, TwoProcessesWritingAtOnceLoseNothing) {
