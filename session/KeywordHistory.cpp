@@ -1,9 +1,10 @@
 #include "session/KeywordHistory.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QStringListModel>
 #include <algorithm>
 
-#include "session/QtText.h"
 #include "store/Store.h"
 
 namespace trevolin {
@@ -17,7 +18,9 @@ KeywordHistory::KeywordHistory(std::shared_ptr<Store> store, WallClock now, QObj
     if (store_) {
         const std::vector<HistoryEntry> history = store_->History();
         keywords.reserve(static_cast<qsizetype>(history.size()));
-        for (const HistoryEntry& entry : history) keywords.append(ToQString(entry.keyword));
+        for (const HistoryEntry& entry : history) {
+            keywords.append(QString::fromStdString(entry.keyword));
+        }
         if (!history.empty()) lastRecordedMs_ = history.front().lastUsedMs;
     }
     model_->setStringList(keywords);
@@ -39,19 +42,69 @@ void KeywordHistory::Record(const QString& keyword) {
         }
     }
     lastRecordedMs_ = std::max(now_(), lastRecordedMs_ + 1);
-    if (store_) store_->RecordSearch(ToText(keyword), lastRecordedMs_);
+    recordedAt_.insert(keyword, ++changes_);
+    if (store_) store_->RecordSearch(keyword.toStdString(), lastRecordedMs_);
 }
 
 void KeywordHistory::Forget(const QString& keyword) {
     const QModelIndexList same =
         model_->match(model_->index(0, 0), Qt::DisplayRole, keyword, 1, Qt::MatchExactly);
     if (!same.isEmpty()) model_->removeRows(same.first().row(), 1);
-    if (store_) store_->ForgetKeyword(ToText(keyword));
+    if (store_) store_->ForgetKeyword(keyword.toStdString());
 }
 
-void KeywordHistory::Clear() {
-    model_->setStringList({});
-    if (store_) store_->ClearHistory();
+namespace {
+
+// Why the store did not clear, as the window words it.
+QString NotClearedText(const SqliteStatus& status) {
+    QString why;
+    if (status.DiskFull()) {
+        why = QStringLiteral("磁盘已满");
+    } else if (status.Busy()) {
+        why = QStringLiteral("另一个程序正占用历史记录文件");
+    } else {
+        why = QStringLiteral("写入失败（") + QString::fromStdString(status.message) +
+              QStringLiteral("）");
+    }
+    return QStringLiteral("搜索历史未能清除：") + why;
+}
+
+}  // namespace
+
+void KeywordHistory::Clear(std::function<void(const QString&)> notCleared) {
+    if (!store_) {
+        model_->setStringList({});
+        return;
+    }
+    // The drop-down empties once the store has committed the clear; the
+    // store's thread hands the outcome over through a future, read here.
+    const quint64 clearedAt = changes_;
+    auto promise = std::make_shared<QPromise<SqliteStatus>>();
+    auto* watcher = new QFutureWatcher<SqliteStatus>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, clearedAt, notCleared = std::move(notCleared)] {
+                watcher->deleteLater();
+                // A store closed before writing it gives no outcome: not cleared.
+                const SqliteStatus status = watcher->future().resultCount() > 0
+                                                ? watcher->result()
+                                                : SqliteStatus{SQLITE_ABORT, "store closed"};
+                if (!status.ok()) {
+                    if (notCleared) notCleared(NotClearedText(status));
+                    return;
+                }
+                // What was searched after the clear was asked for stays.
+                QStringList kept;
+                for (const QString& keyword : model_->stringList()) {
+                    if (recordedAt_.value(keyword, 0) > clearedAt) kept.append(keyword);
+                }
+                model_->setStringList(kept);
+            });
+    watcher->setFuture(promise->future());
+    promise->start();
+    store_->ClearHistory([promise](const SqliteStatus& status) {
+        promise->addResult(status);
+        promise->finish();
+    });
 }
 
 }  // namespace trevolin

@@ -4,8 +4,10 @@
 // box offers them. Loaded from the store once at start; every change is kept
 // here at once and queued to the store, so the window never waits for it.
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "session/ShareMemory.h"
@@ -31,7 +33,10 @@ class KeywordHistory : public QObject {
     // A search with `keyword` was made: it comes first, counted once more.
     void Record(const QString& keyword);
     void Forget(const QString& keyword);
-    void Clear();
+    // Empties the history once the store has committed that; when it could
+    // not, the entries stay and `notCleared` is told why, in a line for the
+    // window. Without a store it empties at once.
+    void Clear(std::function<void(const QString&)> notCleared = {});
 
   private:
     std::shared_ptr<Store> store_;
@@ -40,6 +45,10 @@ class KeywordHistory : public QObject {
     // Each search is recorded later than the one before, even within one
     // millisecond, so the store keeps their order.
     qint64 lastRecordedMs_ = 0;
+    // Which change recorded each keyword last: a clear committed later
+    // removes only what was there when it was asked for.
+    quint64 changes_ = 0;
+    QHash<QString, quint64> recordedAt_;
 };
 
 }  // namespace trevolin

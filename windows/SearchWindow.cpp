@@ -221,7 +221,10 @@ void SearchWindow::ShowKeywordMenu(QPoint at) {
     QAction* clear = menu->addAction(QStringLiteral("清除搜索历史"));
     clear->setObjectName(QStringLiteral("clearHistory"));
     clear->setEnabled(history_->Model()->rowCount() > 0);
-    connect(clear, &QAction::triggered, history_, &KeywordHistory::Clear);
+    // The drop-down keeps what the store still holds when the clear fails;
+    // the note above the list says so.
+    connect(clear, &QAction::triggered, history_,
+            [this] { history_->Clear([this](const QString& why) { note_->Show(-1, why); }); });
     menu->popup(at);
 }
 

@@ -145,7 +145,8 @@ void KeywordHistoryTest::clearingFromTheBoxMenuEmptiesIt() {
         QVERIFY(clear->isEnabled());
         clear->trigger();
         menu->close();
-        QVERIFY(ui.window->History().Keywords().isEmpty());
+        // Emptied once the store has cleared it.
+        QTRY_VERIFY(ui.window->History().Keywords().isEmpty());
         QCOMPARE(Offered(ui, Q("o")), QStringList{});
     }
     // The program ends so: what the store has queued is written.
