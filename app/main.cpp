@@ -99,8 +99,16 @@ int main(int argc, char** argv) {
         case RunMode::ClearHistory: {
             const std::shared_ptr<trevolin::Store> store = OpenStore();
             if (!store) return 1;
-            store->ClearHistory();
+            // The one line below says it all; the store's own complaint would repeat it.
+            store->SetComplaint({});
+            trevolin::SqliteStatus outcome;
+            store->ClearHistory([&outcome](const trevolin::SqliteStatus& status) { outcome = status; });
             store->Flush();
+            if (!outcome.ok()) {
+                std::fprintf(stderr, "trevolin: the search history was not cleared: %s\n",
+                             outcome.message.c_str());
+                return 1;
+            }
             return 0;
         }
         case RunMode::Search:

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "store/Schema.h"
 #include "store/Store.h"
 #include "tests/app/ClientProcess.h"
 
@@ -75,6 +76,7 @@ class StoreRunTest : public QObject {
   private slots:
     void clearHistoryNeedsNoDisplay();
     void clearHistoryTakesNoOtherOption();
+    void clearHistoryThatCannotBeWrittenFails();
     void windowStartsWithADamagedStore();
     void windowStartsWhereNothingCanBeWritten();
 };
@@ -102,6 +104,46 @@ void StoreRunTest::clearHistoryTakesNoOtherOption() {
     const ClientRun run = RunClient({"--clear-history", "--search", "abc"});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, Q("trevolin: --clear-history cannot be given with --search\n"));
+}
+
+// Another process holds the store past the busy timeout, or the file is a
+// newer program's: nothing is cleared, and the run says so.
+void StoreRunTest::clearHistoryThatCannotBeWrittenFails() {
+    const struct {
+        const char* name;
+        const char* otherSql;  // run on a connection of the test's own first
+        const char* said;
+    } cases[] = {
+        {"locked", "BEGIN EXCLUSIVE",
+         "trevolin: the search history was not cleared: database is locked\n"},
+        {"newer", "PRAGMA user_version = 99", nullptr},
+    };
+    for (const auto& run : cases) {
+        QTemporaryDir data;
+        {
+            Store::Opened opened = Store::Open(DbPath(data));
+            QVERIFY(opened.store != nullptr);
+            opened.store->RecordSearch("one", 1);
+        }
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(DbPath(data).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        SqliteDb other(raw);
+        QVERIFY(Exec(raw, run.otherSql).ok());
+        const ClientRun client =
+            RunClient({"--clear-history"}, {Q("XDG_DATA_HOME=") + data.path()});
+        QVERIFY2(client.exitCode == 1, run.name);
+        if (run.said != nullptr) {
+            QCOMPARE(client.err, Q(run.said));
+        } else {
+            QCOMPARE(client.err.count(QLatin1Char('\n')), 1);
+            QVERIFY2(client.err.contains(Q("newer")), qPrintable(client.err));
+        }
+        (void)Exec(raw, "ROLLBACK");
+        (void)Exec(raw, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        other.reset();
+        QCOMPARE(Store::Open(DbPath(data)).store->History().size(), std::size_t{1});
+    }
 }
 
 void StoreRunTest::windowStartsWithADamagedStore() {
