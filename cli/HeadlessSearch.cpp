@@ -51,11 +51,12 @@ PrintedShare ToPrintedShare(const ShareBatch::Resolved& resolved) {
             QString::fromLatin1(VerdictId(verdict))};
 }
 
-// A tab or line break inside a cell would split the row; a blank stands in.
+// A tab or line break inside a cell would split the row, and a NUL would
+// end the output where a shell reads it: a blank stands in for every
+// control character.
 QString TsvCell(QString cell) {
     for (QChar& c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     }
     return cell;
 }
@@ -145,7 +146,13 @@ HeadlessResult Share(const HeadlessJob& line) {
                                    {QStringLiteral("cloud"), QString::fromStdString(share.cloud)}};
         return {0, QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString(), {}};
     }
-    return {0, Cp936ToUtf8(share.openLink) + "\n", {}};
+    // The code comes after a tab also where the link holds it: a net disk
+    // that takes no code in its link asks for it on its page.
+    return {0,
+            (TsvCell(ToQString(share.openLink)) + QLatin1Char('\t') + TsvCell(ToQString(share.code)) +
+             QLatin1Char('\n'))
+                .toStdString(),
+            {}};
 }
 
 // The links as given, with each "-" replaced by the lines of standard input.

@@ -48,11 +48,12 @@ ListedPage ListInWindow(const std::string& root, const QString& keyword, int pag
     return listed;
 }
 
-// The printed form of a cell in a tab-separated line.
+// The printed form of a cell in a tab-separated line: C0 and C1 control
+// characters and DEL become blanks.
 QString TsvCell(QString cell) {
-    cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    for (QChar& c : cell) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)) c = QLatin1Char(' ');
+    }
     return cell;
 }
 
@@ -93,6 +94,7 @@ class HeadlessSearchTest : public QObject {
     void failedLoadSaysWhatTheWindowSays();
     void utf8TitlesPrintExactly_data();
     void utf8TitlesPrintExactly();
+    void controlCharactersInTitlesPrintAsBlanks();
     void shareOfAFailedPagePrintsNoLink_data();
     void shareOfAFailedPagePrintsNoLink();
     void failureLineSaysWhy_data();
@@ -174,7 +176,10 @@ void HeadlessSearchTest::shareLinkIsTheOneTheWindowOpens() {
         } else {
             ++opened;
             QCOMPARE(run.exitCode, 0);
-            QCOMPARE(run.out, ToQString(ui.opener.opened[0]) + QLatin1Char('\n'));
+            // The link, then the code after a tab.
+            QCOMPARE(run.out.section(QLatin1Char('\t'), 0, 0), ToQString(ui.opener.opened[0]));
+            QCOMPARE(run.out.count(QLatin1Char('\t')), 1);
+            QVERIFY(run.out.endsWith(QLatin1Char('\n')));
             QVERIFY(run.err.isEmpty());
         }
     }
@@ -257,6 +262,30 @@ void HeadlessSearchTest::utf8TitlesPrintExactly() {
         }
     }
     QCOMPARE(printed, titles);
+}
+
+// A NUL in a title once ended the whole output there; every row is printed,
+// each on its line, and JSON keeps the title as the page has it.
+void HeadlessSearchTest::controlCharactersInTitlesPrintAsBlanks() {
+    const QStringList titles{Q("before"), QString(Q("a%1b")).arg(QChar(0)), Q("c\x01\x1f\x7f d"),
+                             Q("e\u0085f\rg"), Q("after")};
+    LoopbackServer server([page = Utf8ResultPage(titles)](const RecordedRequest&) {
+        return Answer(RawResponse(200, "OK", page));
+    });
+    QVERIFY(server.ok());
+    const QString root = QString::fromStdString(server.Url("/"));
+    const ClientRun tsv = RunClient({"--site", root, "--search", "abc"});
+    QCOMPARE(tsv.exitCode, 0);
+    const QStringList lines = tsv.OutLines();
+    QCOMPARE(lines.size(), titles.size() + 1);
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(lines[i + 1].split(QLatin1Char('\t')).value(0), TsvCell(titles[i]));
+    }
+    const ClientRun json = RunClient({"--site", root, "--search", "abc", "--format", "json"});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8())[Q("rows")].toArray();
+    QCOMPARE(rows.size(), titles.size());
+    QCOMPARE(rows[1][Q("title")].toString(), titles[1]);
 }
 
 void HeadlessSearchTest::shareOfAFailedPagePrintsNoLink_data() {

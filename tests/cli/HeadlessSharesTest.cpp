@@ -351,25 +351,48 @@ void HeadlessSharesTest::checkPrintsInInputOrder() {
     QCOMPARE(run.exitCode, exitCode);
 }
 
-// --share prints the link as the window opens it, with the code where the
-// cloud takes it; in JSON with the code and the cloud. Nothing is checked.
+// --share prints the link as the window opens it and, after a tab, the code
+// (also where the net disk takes none in its link); in JSON with the code
+// and the cloud. Nothing is checked.
 void HeadlessSharesTest::shareOpensWithTheCode() {
-    LoopbackServer site([](const RecordedRequest&) {
-        return Script{Step::Send(RawResponse(
-            200, "OK", DetailPage("https://pan.baidu.com/s/1Alive", "<p>提取码：\nk7Xp</p>")))};
-    });
-    const QString detail = QString::fromStdString(site.Url("/file/1.html"));
-    const ConfigHome home("{}");
-    const ClientRun tsv = RunClient({"--share", detail}, home.Variables());
-    QCOMPARE(tsv.exitCode, 0);
-    QCOMPARE(tsv.out, Q("https://pan.baidu.com/s/1Alive?pwd=k7Xp\n"));
-    const ClientRun json = RunClient({"--share", detail, "--format", "json"}, home.Variables());
-    QCOMPARE(json.exitCode, 0);
-    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object(),
-             (QJsonObject{{Q("share"), Q("https://pan.baidu.com/s/1Alive?pwd=k7Xp")},
-                          {Q("code"), Q("k7Xp")},
-                          {Q("cloud"), Q("baidu")}}));
-    QCOMPARE(site.Requests().size(), std::size_t{2});
+    const struct {
+        const char* name;
+        std::string page;
+        QString tsv;
+        QJsonObject json;
+    } cases[] = {
+        {"code in the link",
+         DetailPage("https://pan.baidu.com/s/1Alive", "<p>提取码：\nk7Xp</p>"),
+         Q("https://pan.baidu.com/s/1Alive?pwd=k7Xp\tk7Xp\n"),
+         {{Q("share"), Q("https://pan.baidu.com/s/1Alive?pwd=k7Xp")},
+          {Q("code"), Q("k7Xp")},
+          {Q("cloud"), Q("baidu")}}},
+        {"code the link cannot hold",
+         DetailPage("https://pan.xunlei.com/s/VN1", "<p>提取码：ab12</p>"),
+         Q("https://pan.xunlei.com/s/VN1\tab12\n"),
+         {{Q("share"), Q("https://pan.xunlei.com/s/VN1")},
+          {Q("code"), Q("ab12")},
+          {Q("cloud"), Q("xunlei")}}},
+        {"no code", DetailPage("https://pan.baidu.com/s/1Open", ""),
+         Q("https://pan.baidu.com/s/1Open\t\n"),
+         {{Q("share"), Q("https://pan.baidu.com/s/1Open")},
+          {Q("code"), Q("")},
+          {Q("cloud"), Q("baidu")}}},
+    };
+    for (const auto& share : cases) {
+        LoopbackServer site([&share](const RecordedRequest&) {
+            return Script{Step::Send(RawResponse(200, "OK", share.page))};
+        });
+        const QString detail = QString::fromStdString(site.Url("/file/1.html"));
+        const ConfigHome home("{}");
+        const ClientRun tsv = RunClient({"--share", detail}, home.Variables());
+        QVERIFY2(tsv.exitCode == 0, share.name);
+        QCOMPARE(tsv.out, share.tsv);
+        const ClientRun json = RunClient({"--share", detail, "--format", "json"}, home.Variables());
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object(), share.json);
+        QCOMPARE(site.Requests().size(), std::size_t{2});
+    }
 }
 
 // A rules file that cannot be used is named in one line; the built-in rules
