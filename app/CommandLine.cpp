@@ -133,6 +133,9 @@ QString ProxyFaultText(ProxyFault fault) {
         case ProxyFault::NoPort: return QStringLiteral("it has no port");
         case ProxyFault::BadPort: return QStringLiteral("its port is not a number from 1 to 65535");
         case ProxyFault::HasPath: return QStringLiteral("a proxy address has no path");
+        case ProxyFault::BadCredentials:
+            return QStringLiteral(
+                "its user name or password holds a blank or control character (write a blank as %20)");
         case ProxyFault::None: break;
     }
     return {};
@@ -145,6 +148,8 @@ QString ProxyFaultTextChinese(ProxyFault fault) {
         case ProxyFault::NoPort: return QStringLiteral("缺少端口号");
         case ProxyFault::BadPort: return QStringLiteral("端口号须为 1 到 65535 之间的数字");
         case ProxyFault::HasPath: return QStringLiteral("代理地址不能带路径");
+        case ProxyFault::BadCredentials:
+            return QStringLiteral("用户名或密码含有空格或控制字符（空格请写作 %20）");
         case ProxyFault::None: break;
     }
     return {};
@@ -229,7 +234,8 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         for (const auto& [name, value] : variables) {
             if (!*value || (*value)->empty()) continue;
             if (const ProxyFault fault = CheckProxyAddress(**value); fault != ProxyFault::None) {
-                return RefuseProxy(QString::fromLatin1(name), ToQString(**value), fault,
+                // Shown as the environment holds it, in the locale's encoding.
+                return RefuseProxy(QString::fromLatin1(name), QString::fromLocal8Bit(**value), fault,
                                    QStringLiteral("; mend it or give --proxy HOST:PORT"));
             }
         }

@@ -26,11 +26,13 @@ struct ProxyEnvironment {
 };
 
 // Why a proxy address cannot be used; None when it can.
-enum class ProxyFault { None, NotHttp, BadHost, NoPort, BadPort, HasPath };
+// BadCredentials: a blank or control character in the user name or password.
+enum class ProxyFault { None, NotHttp, BadHost, NoPort, BadPort, HasPath, BadCredentials };
 
 // Checks a proxy as the user gives it: "host:port", optionally "http://"
 // before and "/" after, "user:password@" before the host, an IPv6 address in
-// brackets. The host must be a name or an address, the port 1 to 65535.
+// brackets. The host must be a name or an address, the port 1 to 65535;
+// the user name and password hold no blank (written %20) or control character.
 [[nodiscard]] ProxyFault CheckProxyAddress(const Text& value);
 
 struct ProxyChoice {

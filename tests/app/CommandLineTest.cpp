@@ -94,6 +94,11 @@ void CommandLineTest::refusedRuns_data() {
     proxyRow("bare IPv6", "::1:3128", "its host is not a valid name or address");
     proxyRow("bad IPv6", "[::g]:3128", "its host is not a valid name or address");
     proxyRow("path", "proxy.example:3128/path", "a proxy address has no path");
+    proxyRow("Chinese in the setting", "http://代理.例:80/路径", "a proxy address has no path");
+    proxyRow("blank in the user name", "http://us er:p@ss@127.0.0.1:3128",
+             "its user name or password holds a blank or control character (write a blank as %20)");
+    proxyRow("tab in the password", "user:p\tss@proxy.example:3128",
+             "its user name or password holds a blank or control character (write a blank as %20)");
 }
 
 // Each refused run says why in one line, exits 2 and opens no window: there
@@ -158,6 +163,9 @@ void CommandLineTest::parsedValues_data() {
     QTest::newRow("proxy with credentials")
         << QStringList{"trevolin", "--proxy", "user:p@ss@proxy.example:8080"} << RunMode::Window
         << builtIn << Q("user:p@ss@proxy.example:8080") << false;
+    QTest::newRow("proxy with an encoded blank")
+        << QStringList{"trevolin", "--proxy", "us%20er:pw@proxy.example:8080"} << RunMode::Window
+        << builtIn << Q("us%20er:pw@proxy.example:8080") << false;
     QTest::newRow("search") << QStringList{"trevolin", "--search", "C语言", "--site",
                                            "http://a.example"}
                             << RunMode::Search << Q("http://a.example/") << QString() << true;
