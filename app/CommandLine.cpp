@@ -43,8 +43,8 @@ const QCommandLineOption kResolve(
 const QCommandLineOption kShare(
     {QStringLiteral("share")},
     QStringLiteral("Print the share link on a detail page as it opens (with the extraction "
-                   "code where the cloud takes it) instead of opening the window; with "
-                   "--format json also the code and the cloud."),
+                   "code where the cloud takes it), a tab and the code, instead of opening the "
+                   "window; with --format json the link, the code and the cloud."),
     QStringLiteral("DETAIL_URL"));
 const QCommandLineOption kCheck(
     {QStringLiteral("check")},

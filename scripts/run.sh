@@ -15,7 +15,8 @@ site=
 scratch=
 cleanup() {
     if [[ -n $site ]]; then kill "$site" 2>/dev/null || true; fi
-    # Only links to the user's configuration are in here; rm does not follow them.
+    # Only links to the user's configuration and data are in here besides the
+    # demo's own files; rm does not follow them.
     if [[ -n $scratch ]]; then rm -rf -- "$scratch"; fi
 }
 trap cleanup EXIT
@@ -36,7 +37,7 @@ fi
 # nothing the client writes reaches the real one.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/trevolin-run.XXXXXX")
 real_config=${XDG_CONFIG_HOME:-$HOME/.config}
-mkdir "$scratch/config" "$scratch/bin"
+mkdir "$scratch/config" "$scratch/data" "$scratch/bin"
 if [[ -d $real_config ]]; then
     find -H "$real_config" -mindepth 1 -maxdepth 1 ! -name trevolin -exec ln -s {} "$scratch/config/" \;
 fi
@@ -47,6 +48,15 @@ cat > "$scratch/config/trevolin/clouds.json" <<'JSON'
     "codeParameter": "pwd", "codeInLink": true, "check": "markers", "base": "",
     "aliveMarkers": ["示例网盘分享页"], "deadMarkers": [], "needsCodeMarkers": ["请输入提取码", "提取码错误"] } ] }
 JSON
+
+# The demo's history and the sample site's shares and verdicts go to a data
+# folder of its own, removed with the configuration folder: the user's store
+# never sees them. The rest of the user's data folder (fonts above all) is
+# linked in.
+real_data=${XDG_DATA_HOME:-$HOME/.local/share}
+if [[ -d $real_data ]]; then
+    find -H "$real_data" -mindepth 1 -maxdepth 1 ! -name trevolin -exec ln -s {} "$scratch/data/" \;
+fi
 
 # The browser a share link opens in may outlive the client and this folder,
 # so xdg-open runs with the user's own XDG variables, exactly as they were.
@@ -62,7 +72,5 @@ if real_open=$(command -v xdg-open); then
 fi
 
 echo "Sample site on http://127.0.0.1:${port}/ (requests logged to build-run/sample-site.log)"
-# XDG_DATA_HOME is set to the user's own so that nothing derives it from the
-# temporary configuration folder.
-XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}" \
+XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
     PATH="$scratch/bin:$PATH" build-run/app/trevolin
