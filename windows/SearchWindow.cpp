@@ -324,7 +324,10 @@ void SearchWindow::ShowMemberShares() {
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
         connect(memberWindow_.data(), &MemberWindow::sharesInView, &session_,
                 &ResultSession::CheckMemberShares);
+        connect(memberWindow_.data(), &MemberWindow::recheckRequested, &session_,
+                &ResultSession::RecheckMemberShare);
     }
+    memberWindow_->ShowPageFailure(session_.MemberPageFailure());
     DockMemberWindow();
     memberWindow_->show();
     memberWindow_->raise();
