@@ -5,8 +5,8 @@
 namespace trevolin {
 namespace {
 
-// Where the frame's left edge may go so that `width` pixels stay inside
-// `available`; the area's left edge when it is narrower than that.
+// `wanted` moved so that `size` pixels from it lie within the `areaSize`
+// pixels from `first`; `first` when the area is smaller than that.
 int Within(int wanted, int size, int first, int areaSize) {
     return std::max(first, std::min(wanted, first + areaSize - size));
 }
@@ -17,6 +17,7 @@ QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize, const QRect& 
     const int right = searchFrame.x() + memberSize.width() + kDockOffsetPastMemberWidth;
     const int left = searchFrame.x() - kDockGapOnTheLeft - memberSize.width();
     const int top = searchFrame.y();
+    if (available.isEmpty()) return {right, top};  // no screen to keep to
     const auto fits = [&](int x, int y) {
         return available.contains(QRect(QPoint(x, y), memberSize));
     };

@@ -62,6 +62,8 @@ void MemberDockTest::placeFollowsTheRule_data() {
         << small << SearchAt(330, 198) << QPoint(1024, 198);
     QTest::newRow("1366x768, left side one pixel past: inside")
         << small << SearchAt(352, 198) << QPoint(1024, 198);
+    QTest::newRow("no screen known: right") << QRect() << SearchAt(2000, 900)
+                                            << QPoint(2717, 900);
     QTest::newRow("narrower than the window") << QRect(0, 0, 300, 300) << SearchAt(0, 0)
                                               << QPoint(0, 0);
     // Near the top or bottom: the side that fits across, its top inside.
