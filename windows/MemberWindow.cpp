@@ -33,7 +33,7 @@ MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     // Refilling on each activation must not pull the keyboard away from the
     // result list.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // So it is rarely the active window; its tooltips show all the same.
+    // Shown so, it is seldom the active window; its tooltips show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     auto* group = new QGroupBox(QStringLiteral("会员网盘资源"), this);

@@ -29,7 +29,8 @@ class MemberWindow : public FixedWindow {
     MemberWindow(LinkOpener* opener, MemberModel* shares);
 
     [[nodiscard]] ReportList* List() const { return list_; }
-    // Why the member page gave no list, over the list; empty for nothing.
+    // Why the member page's shares are not all listed, said in the list
+    // until the next text; empty says nothing.
     void ShowPageFailure(const QString& text);
 
   signals:
