@@ -43,6 +43,11 @@ QString NoLinkNote(bool pageLoaded, const Text& errorText) {
 
 QString NotAWebLinkNote() { return QStringLiteral("链接不是网页地址，未打开"); }
 
+QString LinkAndCodeText(const Text& openLink, const Text& code) {
+    return QStringLiteral("链接：") + ToQString(openLink) + QStringLiteral(" 提取码：") +
+           ToQString(code);
+}
+
 // A result page as the worker leaves it for the window thread.
 struct ResultSession::LoadedPage {
     bool ok = false;
@@ -219,11 +224,12 @@ void ResultSession::LoadMemberPage(int row) {
             memory_.Take(std::move(page.known));
             memberAsked_.assign(page.shares.size(), false);
             members_->Replace(std::move(page.shares));
-            // What arrived is listed; the row says when that is not all.
+            // What arrived is listed; the row and the member window say when
+            // that is not all.
+            memberFailure_ = page.ok ? QString()
+                                     : QStringLiteral("会员页加载失败：") + ToQString(page.errorText);
             emit memberSharesShown();
-            if (!page.ok && serial == pageSerial_) {
-                emit rowNote(row, QStringLiteral("会员页加载失败：") + ToQString(page.errorText));
-            }
+            if (!page.ok && serial == pageSerial_) emit rowNote(row, memberFailure_);
         },
         Loaded{false, WebAccessErrorText(713), {}, {}});
 }
@@ -246,8 +252,7 @@ void ResultSession::CopyShareLink(int row) {
 void ResultSession::CopyLinkAndCode(int row) {
     const ResultEntry* entry = Row(row);
     if (entry == nullptr || entry->code.empty()) return;
-    emit copyRequested(QStringLiteral("链接：") + ToQString(entry->openLink) +
-                       QStringLiteral(" 提取码：") + ToQString(entry->code));
+    emit copyRequested(LinkAndCodeText(entry->openLink, entry->code));
 }
 
 void ResultSession::Recheck(int row) {
@@ -345,29 +350,38 @@ void ResultSession::CheckMemberShares(int first, int last) {
     const int count = members_->rowCount();
     for (int index = std::max(0, first); index <= last && index < count; ++index) {
         if (memberAsked_[static_cast<std::size_t>(index)]) continue;
-        memberAsked_[static_cast<std::size_t>(index)] = true;
-        const MemberEntry& share = *members_->Share(index);
-        const Text link = share.link;
-        const Text openLink = share.openLink;
-        if (!CloudOfLink(link).webLink || !IsWebLink(link)) {
-            members_->SetState(index, ShareState::Unknown, NotAWebLinkNote());
-            continue;
-        }
-        if (const std::optional<KnownVerdict> known = memory_.VerdictOf(openLink)) {
-            members_->SetState(index, StateOf(known->verdict), known->why, known->checkedAtMs);
-            continue;
-        }
-        members_->SetState(index, ShareState::Checking);
-        const unsigned long long serial = memberSerial_;
-        shares_.Check(
-            {{kMemberCheckKind, std::to_string(index)}, LoadPriority::Background, kMemberWork},
-            openLink, share.code, false,
-            [this, index, serial](const KnownVerdict& known) {
-                if (serial == memberSerial_) {
-                    members_->SetState(index, StateOf(known.verdict), known.why, known.checkedAtMs);
-                }
-            });
+        CheckMemberShare(index, false);
     }
+}
+
+void ResultSession::RecheckMemberShare(int index) {
+    if (members_->Share(index) != nullptr) CheckMemberShare(index, true);
+}
+
+void ResultSession::CheckMemberShare(int index, bool again) {
+    memberAsked_[static_cast<std::size_t>(index)] = true;
+    const MemberEntry& share = *members_->Share(index);
+    const Text link = share.link;
+    const Text openLink = share.openLink;
+    if (!CloudOfLink(link).webLink || !IsWebLink(link)) {
+        members_->SetState(index, ShareState::Unknown, NotAWebLinkNote());
+        return;
+    }
+    if (const std::optional<KnownVerdict> known = memory_.VerdictOf(openLink); known && !again) {
+        members_->SetState(index, StateOf(known->verdict), known->why, known->checkedAtMs);
+        return;
+    }
+    members_->SetState(index, ShareState::Checking);
+    const unsigned long long serial = memberSerial_;
+    shares_.Check({{kMemberCheckKind, std::to_string(index)},
+                   again ? LoadPriority::User : LoadPriority::Background,
+                   kMemberWork},
+                  openLink, share.code, again, [this, index, serial](const KnownVerdict& known) {
+                      if (serial == memberSerial_) {
+                          members_->SetState(index, StateOf(known.verdict), known.why,
+                                             known.checkedAtMs);
+                      }
+                  });
 }
 
 void ResultSession::SetState(int row, ShareState state, QString note) {

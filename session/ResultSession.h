@@ -28,6 +28,8 @@ class Store;
 
 // The note at a row whose link is not a web address and so was not opened.
 [[nodiscard]] QString NotAWebLinkNote();
+// What 复制链接和提取码 copies: "链接：LINK 提取码：CODE".
+[[nodiscard]] QString LinkAndCodeText(const Text& openLink, const Text& code);
 
 // One row of the page shown.
 struct ResultEntry {
@@ -103,6 +105,11 @@ class ResultSession : public QObject {
     // Checks the member list's shares from `first` to `last` (those in view)
     // that were not checked yet, when automatic checks are on.
     void CheckMemberShares(int first, int last);
+    // Checks the member list's share now, whatever is known of it.
+    void RecheckMemberShare(int index);
+    // Why the member list shown is empty or short ("会员页加载失败：…"), or
+    // empty when its page loaded whole.
+    [[nodiscard]] const QString& MemberPageFailure() const { return memberFailure_; }
     // Ends every load; nothing more is reported.
     void CancelAll();
 
@@ -145,6 +152,9 @@ class ResultSession : public QObject {
     // `again`: checked even when a fresh verdict is known.
     void CheckShareOf(int row, bool again = false);
     void SetState(int row, ShareState state, QString note = {});
+    // `again`: checked even when a fresh verdict is known, ahead of the
+    // background work.
+    void CheckMemberShare(int index, bool again);
 
     Setup setup_;
     Paging paging_;
@@ -162,6 +172,7 @@ class ResultSession : public QObject {
     SharePipeline shares_;  // on loads_ and memory_
     MemberModel* members_;           // the member list shown
     std::vector<bool> memberAsked_;  // whose check has been asked for
+    QString memberFailure_;          // why the member list shown is not the whole page
     unsigned long long memberSerial_ = 0;    // counts the member lists shown
 };
 

@@ -12,10 +12,17 @@
 #include "session/QtText.h"
 #include "session/ResultSession.h"
 #include "windows/DesktopSeams.h"
+#include "windows/ListNotice.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
 
 namespace trevolin {
+namespace {
+
+// The sign at a row that its copy is on the clipboard.
+const QString kCopiedNote = QStringLiteral("已复制");
+
+}  // namespace
 
 MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     : FixedWindow(kSize, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -26,6 +33,8 @@ MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     // Refilling on each activation must not pull the keyboard away from the
     // result list.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Shown so, it is seldom the active window; its tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     auto* group = new QGroupBox(QStringLiteral("会员网盘资源"), this);
     group->setObjectName(QStringLiteral("分组框1"));
@@ -37,6 +46,7 @@ MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     // Draws each share's state; the member list hides none.
     list_->SetProxy(new ResultViewProxy());
     note_ = new RowNote(list_);
+    failure_ = new ListNotice(list_);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("shareMenu"));
@@ -44,11 +54,24 @@ MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     open->setObjectName(QStringLiteral("openShareLink"));
     QAction* copy = menu_->addAction(QStringLiteral("复制分享链接"));
     copy->setObjectName(QStringLiteral("copyShareLink"));
+    copyLinkAndCode_ = menu_->addAction(QStringLiteral("复制链接和提取码"));
+    copyLinkAndCode_->setObjectName(QStringLiteral("copyLinkAndCode"));
+    QAction* recheck = menu_->addAction(QStringLiteral("重新检查"));
+    recheck->setObjectName(QStringLiteral("recheck"));
     connect(open, &QAction::triggered, this, [this] { list_->Open(menuRow_); });
     connect(copy, &QAction::triggered, this, [this] {
         if (menuRow_ >= 0 && menuRow_ < list_->RowCount()) {
-            QGuiApplication::clipboard()->setText(ToQString(LinkOf(menuRow_)));
+            Copy(menuRow_, ToQString(LinkOf(menuRow_)));
         }
+    });
+    connect(copyLinkAndCode_, &QAction::triggered, this, [this] {
+        const MemberEntry* share = shares_->Share(menuRow_);
+        if (share != nullptr && !share->code.empty()) {
+            Copy(menuRow_, LinkAndCodeText(share->openLink, share->code));
+        }
+    });
+    connect(recheck, &QAction::triggered, this, [this] {
+        if (menuRow_ >= 0 && menuRow_ < list_->RowCount()) emit recheckRequested(menuRow_);
     });
     connect(list_, &ReportList::rowActivated, this, &MemberWindow::OpenShare);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -87,8 +110,17 @@ void MemberWindow::OpenShare(int row) {
 
 void MemberWindow::ShowMenu(int row, QPoint at) {
     menuRow_ = row;
+    const MemberEntry* share = shares_->Share(row);
+    copyLinkAndCode_->setEnabled(share != nullptr && !share->code.empty());
     menu_->popup(at);
 }
+
+void MemberWindow::Copy(int row, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    note_->Show(row, kCopiedNote);
+}
+
+void MemberWindow::ShowPageFailure(const QString& text) { failure_->Show(text); }
 
 void MemberWindow::moveEvent(QMoveEvent* event) {
     FixedWindow::moveEvent(event);

@@ -8,6 +8,7 @@ class QMenu;
 namespace trevolin {
 
 class LinkOpener;
+class ListNotice;
 class MemberModel;
 class RowNote;
 
@@ -15,7 +16,9 @@ class RowNote;
 // It has no title bar, keeps its own task-bar entry, and SearchWindow keeps it
 // docked at its side. A double-click or Enter on a share opens its link as it
 // opens (with its code where the cloud takes it); a context menu opens or
-// copies that link. Only web links reach the desktop.
+// copies that link, copies it with its code, or asks for the share to be
+// checked again. Only web links reach the desktop. Its tooltips show while
+// another window is active, as they do in the result list.
 class MemberWindow : public FixedWindow {
     Q_OBJECT
 
@@ -26,12 +29,17 @@ class MemberWindow : public FixedWindow {
     MemberWindow(LinkOpener* opener, MemberModel* shares);
 
     [[nodiscard]] ReportList* List() const { return list_; }
+    // Why the member page's shares are not all listed, said in the list
+    // until the next text; empty says nothing.
+    void ShowPageFailure(const QString& text);
 
   signals:
     void moved();
     // The shares from `first` to `last` are in view now (after a new list, a
     // scroll or a resize), so only they need checking.
     void sharesInView(int first, int last);
+    // 重新检查 on the share at the list's row.
+    void recheckRequested(int row);
 
   protected:
     void moveEvent(QMoveEvent* event) override;
@@ -44,12 +52,15 @@ class MemberWindow : public FixedWindow {
     [[nodiscard]] Text LinkOf(int row) const;
     void OpenShare(int row);
     void ShowMenu(int row, QPoint at);
+    void Copy(int row, const QString& text);
 
     LinkOpener* opener_;
     MemberModel* shares_;
     ReportList* list_;
     RowNote* note_;
+    ListNotice* failure_;
     QMenu* menu_;
+    QAction* copyLinkAndCode_;
     int menuRow_ = -1;
 };
 

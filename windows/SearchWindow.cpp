@@ -27,6 +27,7 @@
 #include "windows/DesktopSeams.h"
 #include "windows/ElidingLabel.h"
 #include "windows/LayoutFont.h"
+#include "windows/MemberDock.h"
 #include "windows/MemberWindow.h"
 #include "windows/PressableLabel.h"
 #include "windows/ReportList.h"
@@ -35,11 +36,6 @@
 
 namespace trevolin {
 namespace {
-
-// Docked, MemberWindow's left edge is SearchWindow's left edge plus
-// MemberWindow's own width plus this: 717 pixels with the layout's widths,
-// which leaves 11 pixels between the two windows.
-constexpr int kDockOffsetPastMemberWidth = 375;
 
 QFont BoldFont(int pixelSize) {
     QFont font;
@@ -331,7 +327,10 @@ void SearchWindow::ShowMemberShares() {
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
         connect(memberWindow_.data(), &MemberWindow::sharesInView, &session_,
                 &ResultSession::CheckMemberShares);
+        connect(memberWindow_.data(), &MemberWindow::recheckRequested, &session_,
+                &ResultSession::RecheckMemberShare);
     }
+    memberWindow_->ShowPageFailure(session_.MemberPageFailure());
     DockMemberWindow();
     memberWindow_->show();
     memberWindow_->raise();
@@ -355,7 +354,9 @@ void SearchWindow::OpenDetailPage(int row) {
 
 void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
-    const QPoint docked(x() + memberWindow_->width() + kDockOffsetPastMemberWidth, y());
+    // Frames, title bar included, on the screen SearchWindow is on.
+    const QPoint docked = MemberDockPlace(
+        frameGeometry(), memberWindow_->frameGeometry().size(), screen()->availableGeometry());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 

@@ -39,6 +39,7 @@ private:
     LoopbackServer server_;
 };
 
+// The member window's own place; it fits on the 1920x1080 screen this test runs on.
 QPoint DockedPlace(const SearchWindow& window) { return window.pos() + QPoint(717, 0); }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // MemberWindow opens what it lists: a double-click, Enter or its context menu
 // opens a share's link as it opens (with its code where the cloud takes it),
 // only when it is a web link; the menu also copies that link, never the text
-// a cell shows.
+// a cell shows, or copies it with its code, saying so at the row, and asks
+// for a share to be checked again. Its tooltips show while another window is
+// active.
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QToolTip>
 
 #include "session/MemberModel.h"
 #include "shares/ExtractionCode.h"
@@ -63,6 +68,10 @@ class MemberWindowTest : public QObject {
     void actsOnTheLinkAsItOpens_data();
     void actsOnTheLinkAsItOpens();
     void tooltipsShowWholeTexts();
+    void tooltipsShowWhileAnotherWindowIsActive();
+    void copiesTheLinkWithItsCode_data();
+    void copiesTheLinkWithItsCode();
+    void recheckAsksForTheRowsShare();
 };
 
 void MemberWindowTest::opensOnlyOnDoubleClickOrEnter_data() {
@@ -114,10 +123,14 @@ void MemberWindowTest::menuOpensAndCopies() {
     QTRY_VERIFY(ui.Menu()->isVisible());
     QStringList texts;
     for (const QAction* action : ui.Menu()->actions()) texts << action->text();
-    QCOMPARE(texts, (QStringList{Q("打开分享链接"), Q("复制分享链接")}));
+    QCOMPARE(texts, (QStringList{Q("打开分享链接"), Q("复制分享链接"), Q("复制链接和提取码"),
+                                 Q("重新检查")}));
     QVERIFY(ui.opener.opened.empty());  // the right-click opened nothing
+    QVERIFY(!ui.Note()->isVisible());
     ui.window.findChild<QAction*>(Q("copyShareLink"))->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), ToQString(kScriptLink));
+    QVERIFY(ui.Note()->isVisible());  // a copy says so at its row
+    QCOMPARE(ui.Note()->text(), Q("已复制"));
     ui.OpenMenu(0);
     QTRY_VERIFY(ui.Menu()->isVisible());
     ui.window.findChild<QAction*>(Q("copyShareLink"))->trigger();
@@ -182,6 +195,76 @@ void MemberWindowTest::tooltipsShowWholeTexts() {
                      ui.List()->CellText(row, column));
         }
     }
+}
+
+void MemberWindowTest::tooltipsShowWhileAnotherWindowIsActive() {
+    // A share checked two hours ago whose verdict gave a reason.
+    MemberWindowUnderTest ui;
+    ui.shares.SetState(0, ShareState::Unknown, Q("超时"),
+                       QDateTime::currentMSecsSinceEpoch() - 2 * 3600 * 1000);
+    // The search window is the active one while the user works: the member
+    // window is shown without being activated.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!ui.window.isActiveWindow());
+
+    QToolTip::hideText();
+    const QPoint cell = ui.List()->visualRect(ui.List()->model()->index(0, 1)).center();
+    QTest::mouseMove(ui.List()->viewport(), cell - QPoint(3, 0));
+    QTest::mouseMove(ui.List()->viewport(), cell);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    QVERIFY2(tip.startsWith(ToQString(kWebLink)), qPrintable(tip));
+    QVERIFY2(tip.contains(Q("状态：未能确认（2 小时前检查）")), qPrintable(tip));
+    QVERIFY2(tip.contains(Q("原因：超时")), qPrintable(tip));
+    QToolTip::hideText();
+}
+
+void MemberWindowTest::copiesTheLinkWithItsCode_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("copied");  // empty: the action is off
+    QTest::newRow("a code given beside the link")
+        << 0 << Q("链接：https://pan.baidu.com/s/1AbC?pwd=k7Xp 提取码：k7Xp");
+    QTest::newRow("a code in the link")
+        << 1 << Q("链接：https://115.com/s/sw1?pwd=ab12&password=ab12 提取码：ab12");
+    QTest::newRow("no code") << 2 << QString();
+}
+
+void MemberWindowTest::copiesTheLinkWithItsCode() {
+    QFETCH(int, row);
+    QFETCH(QString, copied);
+    MemberEntry coded = MemberEntryOf(Q("带码.zip"), Q("pan.baidu.com/s/1AbC 提取码：k7Xp"),
+                                      "https://pan.baidu.com/s/1AbC");
+    coded.code = "k7Xp";
+    coded.openLink = LinkToOpen(coded.link, coded.code);
+    MemberWindowUnderTest ui({coded,
+                              MemberEntryOf(Q("115.zip"), Q("https://115.com/s/sw1?pwd=ab12"),
+                                            "https://115.com/s/sw1?pwd=ab12"),
+                              MemberEntryOf(Q("无码.zip"), ToQString(kWebLink), kWebLink)});
+    QGuiApplication::clipboard()->clear();
+    ui.OpenMenu(row);
+    QTRY_VERIFY(ui.Menu()->isVisible());
+    auto* action = ui.window.findChild<QAction*>(Q("copyLinkAndCode"));
+    QCOMPARE(action->isEnabled(), !copied.isEmpty());
+    if (copied.isEmpty()) return;
+    action->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QVERIFY(ui.Note()->isVisible());
+    QCOMPARE(ui.Note()->text(), Q("已复制"));
+    QVERIFY(ui.opener.opened.empty());
+}
+
+void MemberWindowTest::recheckAsksForTheRowsShare() {
+    MemberWindowUnderTest ui;
+    QSignalSpy asked(&ui.window, &MemberWindow::recheckRequested);
+    ui.OpenMenu(2);
+    QTRY_VERIFY(ui.Menu()->isVisible());
+    ui.window.findChild<QAction*>(Q("recheck"))->trigger();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toInt(), 2);
+    QVERIFY(ui.opener.opened.empty());
 }
 
 QTEST_MAIN(MemberWindowTest)

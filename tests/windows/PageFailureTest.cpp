@@ -1,13 +1,16 @@
 // Detail and member pages that fail or arrive cut short are shown as
 // failures: a note at the row names what went wrong, a line on stderr says
 // it too, a link that arrived whole before the cut still opens, and the
-// member window lists the shares that did arrive.
+// member window lists the shares that did arrive and says in its list why
+// there are no more, until the next selection's member page.
 
 #include <QRegularExpression>
+#include <atomic>
 
 #include "site/SitePages.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/windows/AppTestSupport.h"
+#include "windows/ListNotice.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -51,20 +54,37 @@ Script Answered(const std::string& target, const std::string& root, Answer answe
 class FailingSite {
   public:
     FailingSite(Answer details, Answer members)
-        : server_([this, details, members](const RecordedRequest& request) {
+        : members_(members), server_([this, details](const RecordedRequest& request) {
               const std::string root = server_.Url("/");
               if (request.target.rfind("/file/", 0) == 0)
                   return Answered(request.target, root, details);
               if (request.target.rfind("/member/", 0) == 0)
-                  return Answered(request.target, root, members);
+                  return Answered(request.target, root, members_.load());
               return Answered(request.target, root, Answer::Whole);
           }) {}
 
     std::string Root() const { return server_.Url("/"); }
+    void AnswerMembers(Answer members) { members_ = members; }
 
   private:
+    std::atomic<Answer> members_;
     LoopbackServer server_;
 };
+
+ListNotice* MemberNotice(const WindowUnderTest& ui) {
+    return ui.window->Members()->List()->findChild<ListNotice*>(QStringLiteral("listNotice"));
+}
+
+// The notice lies in the list's own area, under the rows that are listed.
+void VerifyNoticeUnderTheRows(const WindowUnderTest& ui) {
+    ReportList* list = ui.window->Members()->List();
+    const QRect notice = MemberNotice(ui)->geometry();
+    QVERIFY(list->viewport()->rect().contains(notice));
+    const int rows = list->model()->rowCount();
+    if (rows > 0) {
+        QVERIFY(notice.top() > list->visualRect(list->model()->index(rows - 1, 0)).bottom());
+    }
+}
 
 }  // namespace
 
@@ -74,6 +94,7 @@ class PageFailureTest : public QObject {
   private slots:
     void failuresAreShownAtTheRow_data();
     void failuresAreShownAtTheRow();
+    void memberWindowSaysWhyUntilTheNextSelection();
 };
 
 void PageFailureTest::failuresAreShownAtTheRow_data() {
@@ -129,9 +150,39 @@ void PageFailureTest::failuresAreShownAtTheRow() {
     } else {
         QVERIFY(ui.window->Members()->List()->RowCount() >= 6);
     }
+    // A member page's failure is said in the member window too.
+    const bool memberFailed = note.startsWith(Q("会员页"));
+    QCOMPARE(MemberNotice(ui)->isVisible(), memberFailed);
+    if (memberFailed) {
+        QCOMPARE(MemberNotice(ui)->text(), note);
+        VerifyNoticeUnderTheRows(ui);
+    }
     QTest::qWait(200);  // nothing more arrives
     QCOMPARE(ui.opener.opened.size(), opens ? 1u : 0u);
     QCOMPARE(Note(ui)->isVisible(), !note.isEmpty());
+}
+
+void PageFailureTest::memberWindowSaysWhyUntilTheNextSelection() {
+    FailingSite site(Answer::Whole, Answer::NotFoundWithBody);
+    WindowUnderTest ui(site.Root());
+    SearchAndWait(ui, Q("C语言"), 10);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(Q("member page .* failed: 404")));
+    ui.ClickRow(1);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    QTRY_VERIFY(MemberNotice(ui)->isVisible());
+    QCOMPARE(MemberNotice(ui)->text(), Q("会员页加载失败：404 Not Found"));
+    QCOMPARE(ui.window->Members()->List()->RowCount(), 0);
+    // Centred in the empty list.
+    const QRect area = ui.window->Members()->List()->viewport()->rect();
+    QVERIFY(qAbs(MemberNotice(ui)->geometry().center().y() - area.center().y()) <= 1);
+
+    // It stays while the window is in use, until the next member page is in.
+    QTest::qWait(RowNote::kShownMs + 200);
+    QVERIFY(MemberNotice(ui)->isVisible());
+    site.AnswerMembers(Answer::Whole);
+    ui.ClickRow(2);
+    QTRY_VERIFY(ui.window->Members()->List()->RowCount() >= 6);
+    QVERIFY(!MemberNotice(ui)->isVisible());
 }
 
 QTEST_MAIN(PageFailureTest)

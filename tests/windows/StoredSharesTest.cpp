@@ -54,6 +54,7 @@ class StoredSharesTest : public QObject {
     void eachVerdictStandsAsLongAsItsKind_data();
     void eachVerdictStandsAsLongAsItsKind();
     void recheckAsksAgainNow();
+    void memberRecheckAsksAgainNow();
     void twoSitesNeverMix();
     void aMemberListSeenBeforeAsksNothing();
 
@@ -145,6 +146,41 @@ void StoredSharesTest::recheckAsksAgainNow() {
     QTRY_COMPARE(StateOf(ui, 3), ShareState::NeedsCode);
     QCOMPARE(site.Count("/file/"), 1);
     QCOMPARE(site.Targets().back().rfind("/s/0-3", 0), 0u);
+}
+
+void StoredSharesTest::memberRecheckAsksAgainNow() {
+    QTemporaryDir data;
+    ShareSite site(1);
+    // With automatic checks off, the member list is checked only on request.
+    WindowUnderTest ui(site.Root(), false, OpenStore(data));
+    SearchAndWait(ui, Q("x"), 1);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr &&
+                ui.window->Members()->List()->RowCount() == kMemberShares);
+    MemberWindow* members = ui.window->Members();
+    ReportList* shares = members->List();
+    const auto recheck = [&](int row) {
+        const QPoint at = shares->visualRect(shares->model()->index(row, 1)).center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, shares->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(shares->viewport(), &menu);
+        members->findChild<QAction*>(Q("recheck"))->trigger();
+    };
+    const auto tip = [&](int row) {
+        return shares->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    };
+    QTest::qWait(200);
+    QCOMPARE(site.Count("/s/9-"), 0);
+
+    recheck(2);
+    QTRY_VERIFY2(tip(2).contains(Q("状态：有效（刚刚检查）")), qPrintable(tip(2)));
+    QCOMPARE(site.Count("/s/9-"), 1);
+    QCOMPARE(site.Count("/s/9-10"), 1);
+    // Known and fresh: asked again all the same, and only for that share.
+    recheck(2);
+    QTRY_COMPARE(site.Count("/s/9-"), 2);
+    QTRY_VERIFY2(tip(2).contains(Q("状态：有效")), qPrintable(tip(2)));
+    QVERIFY(!tip(1).contains(Q("状态：")));
+    QCOMPARE(site.Count("/s/9-10"), 2);
 }
 
 void StoredSharesTest::twoSitesNeverMix() {
