@@ -51,6 +51,9 @@ KeywordDropDown::KeywordDropDown(QLineEdit* box, KeywordHistory* history)
     list_->setMouseTracking(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setTextElideMode(Qt::ElideRight);
+    // The entry under the pointer is marked without becoming the one Enter
+    // searches: a pointer resting where the drop-down opens chooses nothing.
+    list_->setStyleSheet(QStringLiteral("QListView::item:hover { background: palette(midlight); }"));
     list_->setGeometry(contentsRect());
 
     connect(box_, &QLineEdit::textEdited, this, &KeywordDropDown::Offer);
