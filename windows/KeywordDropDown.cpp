@@ -24,8 +24,7 @@ constexpr int kEntryPixelSize = 16;
 KeywordDropDown::KeywordDropDown(QLineEdit* box, KeywordHistory* history)
     // A tooltip-like window: shown without activation, never grabbing the
     // mouse, so the box keeps the focus and clicks elsewhere arrive as they are.
-    : QFrame(box->window(),
-             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    : QFrame(box->window(), Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       box_(box),
       history_(history),
       list_(new QListView(this)),
@@ -53,7 +52,8 @@ KeywordDropDown::KeywordDropDown(QLineEdit* box, KeywordHistory* history)
     list_->setTextElideMode(Qt::ElideRight);
     // The entry under the pointer is marked without becoming the one Enter
     // searches: a pointer resting where the drop-down opens chooses nothing.
-    list_->setStyleSheet(QStringLiteral("QListView::item:hover { background: palette(midlight); }"));
+    list_->setStyleSheet(
+        QStringLiteral("QListView::item:hover { background: palette(midlight); }"));
     list_->setGeometry(contentsRect());
 
     connect(box_, &QLineEdit::textEdited, this, &KeywordDropDown::Offer);
