@@ -52,8 +52,9 @@ void Type(const WindowUnderTest& ui, const QString& typed) {
 QStringList Offered(const WindowUnderTest& ui, const QString& typed) {
     ui.window->activateWindow();
     (void)QTest::qWaitForWindowActive(ui.window.get());
-    ui.KeywordBox()->clear();
     ui.KeywordBox()->setFocus();
+    ui.KeywordBox()->selectAll();
+    QTest::keyClick(ui.KeywordBox(), Qt::Key_Backspace);
     Type(ui, typed);
     return Shown(ui);
 }
@@ -231,8 +232,13 @@ void KeywordHistoryTest::aClickBesideTheDropDownDoesItsOwnJob() {
 void KeywordHistoryTest::theDropDownListsTheEntriesHoldingTheText() {
     site::SampleSite site;
     WindowUnderTest ui(site.Root());
-    for (const char* keyword : {"alpha", "beta", "alpine", "alpha"}) ui.SearchFor(Q(keyword));
+    for (const char* keyword : {"alpha", "beta", "alpine"}) ui.SearchFor(Q(keyword));
+    QCOMPARE(Offered(ui, Q("al")), (QStringList{Q("alpine"), Q("alpha")}));
+    // Searched again, an entry moves to the top: what was listed for the same
+    // text before must not come back.
+    ui.SearchFor(Q("alpha"));
     QCOMPARE(ui.window->History().Keywords(), (QStringList{Q("alpha"), Q("alpine"), Q("beta")}));
+    QCOMPARE(Offered(ui, Q("al")), (QStringList{Q("alpha"), Q("alpine")}));
     QCOMPARE(Offered(ui, {}), QStringList{});
     // Each keystroke lists anew: the entries holding the box's text, in any
     // case, the most recent first; none closes the drop-down.
