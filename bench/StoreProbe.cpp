@@ -1,8 +1,6 @@
 #include "bench/StoreProbe.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +18,7 @@
 #include "site/SampleSite.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
+#include "windows/KeywordDropDown.h"
 #include "windows/SearchWindow.h"
 
 namespace trevolin::bench {
@@ -109,13 +108,13 @@ int ProbeStore() {
         std::vector<double> popupMs;
         for (int run = 0; run < kRuns; ++run) {
             box->clear();
-            window.KeywordCompleter()->popup()->hide();
+            window.HistoryDropDown()->hide();
             QCoreApplication::processEvents();
             QElapsedTimer clock;
             clock.start();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QCoreApplication::sendEvent(box, &press);
-            while (!window.KeywordCompleter()->popup()->isVisible() && clock.elapsed() < 1000) {
+            while (!window.HistoryDropDown()->isVisible() && clock.elapsed() < 1000) {
                 QCoreApplication::processEvents();
             }
             QCoreApplication::processEvents();  // and painted

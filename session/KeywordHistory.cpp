@@ -28,6 +28,15 @@ KeywordHistory::KeywordHistory(std::shared_ptr<Store> store, WallClock now, QObj
 
 QStringList KeywordHistory::Keywords() const { return model_->stringList(); }
 
+QStringList KeywordHistory::Matching(const QString& typed) const {
+    if (typed.isEmpty()) return {};
+    QStringList matching;
+    for (const QString& keyword : model_->stringList()) {
+        if (keyword.contains(typed, Qt::CaseInsensitive)) matching.append(keyword);
+    }
+    return matching;
+}
+
 void KeywordHistory::Record(const QString& keyword) {
     if (keyword.isEmpty()) return;
     const QModelIndexList same =

@@ -29,6 +29,9 @@ class KeywordHistory : public QObject {
     // One keyword a row, most recent first.
     [[nodiscard]] QStringListModel* Model() const { return model_; }
     [[nodiscard]] QStringList Keywords() const;
+    // The keywords holding `typed`, in any letter case, most recent first;
+    // none for an empty `typed`.
+    [[nodiscard]] QStringList Matching(const QString& typed) const;
 
     // A search with `keyword` was made: it comes first, counted once more.
     void Record(const QString& keyword);

@@ -1,12 +1,9 @@
 #include "windows/SearchWindow.h"
 
-#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +23,7 @@
 #include "windows/Captions.h"
 #include "windows/DesktopSeams.h"
 #include "windows/ElidingLabel.h"
+#include "windows/KeywordDropDown.h"
 #include "windows/LayoutFont.h"
 #include "windows/MemberDock.h"
 #include "windows/MemberWindow.h"
@@ -191,17 +189,10 @@ void SearchWindow::BindSwitch(QAction* action, const SettingKey<bool>& key) {
 }
 
 void SearchWindow::BuildHistory() {
-    // The drop-down offers earlier keywords that hold what is typed, the most
-    // recent first; choosing one puts it in the box.
-    completer_ = new QCompleter(history_->Model(), this);
-    completer_->setObjectName(QStringLiteral("keywordHistory"));
-    completer_->setCaseSensitivity(Qt::CaseInsensitive);
-    completer_->setFilterMode(Qt::MatchContains);
-    completer_->setModelSorting(QCompleter::UnsortedModel);
-    completer_->setCompletionMode(QCompleter::PopupCompletion);
-    keywordBox_->setCompleter(completer_);
-    completer_->popup()->installEventFilter(this);
-    keywordBox_->installEventFilter(this);
+    // Typing drops down the earlier keywords that hold what is typed; choosing
+    // one searches it at once.
+    dropDown_ = new KeywordDropDown(keywordBox_, history_);
+    connect(dropDown_, &KeywordDropDown::chosen, this, &SearchWindow::Search);
 
     keywordBox_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(keywordBox_, &QLineEdit::customContextMenuRequested, this,
@@ -222,35 +213,6 @@ void SearchWindow::ShowKeywordMenu(QPoint at) {
     connect(clear, &QAction::triggered, history_,
             [this] { history_->Clear([this](const QString& why) { note_->Show(-1, why); }); });
     menu->popup(at);
-}
-
-bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Esc with the drop-down open closes the drop-down, not the window: the
-    // key is claimed before the window's Esc shortcut sees it.
-    if ((watched == keywordBox_ || watched == completer_->popup()) &&
-        event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        completer_->popup()->isVisible()) {
-        event->accept();
-        return true;
-    }
-    if (watched == completer_->popup() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        const QModelIndex current = completer_->popup()->currentIndex();
-        if (!current.isValid()) return false;
-        const int row = current.row();
-        history_->Forget(current.data().toString());
-        // The drop-down stays open on the entry that took the removed one's place.
-        if (completer_->completionCount() == 0) {
-            completer_->popup()->hide();
-        } else {
-            const QModelIndex next = completer_->completionModel()->index(
-                std::min(row, completer_->completionCount() - 1), 0);
-            completer_->popup()->setCurrentIndex(next);
-        }
-        return true;
-    }
-    return FixedWindow::eventFilter(watched, event);
 }
 
 void SearchWindow::BindSession() {

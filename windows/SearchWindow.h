@@ -11,7 +11,6 @@
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
 
-class QCompleter;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,6 +22,7 @@ namespace trevolin {
 class KeywordHistory;
 class LinkOpener;
 class ElidingLabel;
+class KeywordDropDown;
 class MemberWindow;
 class Notifier;
 class ResultViewProxy;
@@ -66,7 +66,7 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] ResultSession& Session() { return session_; }
     [[nodiscard]] KeywordHistory& History() { return *history_; }
     [[nodiscard]] Settings& UserSettings() { return *settings_; }
-    [[nodiscard]] QCompleter* KeywordCompleter() const { return completer_; }
+    [[nodiscard]] KeywordDropDown* HistoryDropDown() const { return dropDown_; }
 
     void Search();
     void NextPage();
@@ -81,9 +81,6 @@ class SearchWindow : public FixedWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    // Delete in the history's drop-down removes the keyword under the cursor;
-    // Esc there closes the drop-down, not the window.
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
   private:
@@ -111,7 +108,7 @@ class SearchWindow : public FixedWindow {
     ResultSession session_;
     Settings* settings_ = nullptr;
     KeywordHistory* history_ = nullptr;
-    QCompleter* completer_ = nullptr;
+    KeywordDropDown* dropDown_ = nullptr;
     QPointer<MemberWindow> memberWindow_;
 
     QLineEdit* keywordBox_ = nullptr;
