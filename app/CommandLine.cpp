@@ -135,7 +135,8 @@ QString ProxyFaultText(ProxyFault fault) {
         case ProxyFault::HasPath: return QStringLiteral("a proxy address has no path");
         case ProxyFault::BadCredentials:
             return QStringLiteral(
-                "its user name or password holds a blank or control character (write a blank as %20)");
+                "its user name or password holds a blank or control character (write a blank as "
+                "%20)");
         case ProxyFault::None: break;
     }
     return {};
@@ -235,8 +236,8 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
             if (!*value || (*value)->empty()) continue;
             if (const ProxyFault fault = CheckProxyAddress(**value); fault != ProxyFault::None) {
                 // Shown as the environment holds it, in the locale's encoding.
-                return RefuseProxy(QString::fromLatin1(name), QString::fromLocal8Bit(**value), fault,
-                                   QStringLiteral("; mend it or give --proxy HOST:PORT"));
+                return RefuseProxy(QString::fromLatin1(name), QString::fromLocal8Bit(**value),
+                                   fault, QStringLiteral("; mend it or give --proxy HOST:PORT"));
             }
         }
         line.proxy.fromEnvironment = true;

@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
             // The one line below says it all; the store's own complaint would repeat it.
             store->SetComplaint({});
             trevolin::SqliteStatus outcome;
-            store->ClearHistory([&outcome](const trevolin::SqliteStatus& status) { outcome = status; });
+            store->ClearHistory(
+                [&outcome](const trevolin::SqliteStatus& status) { outcome = status; });
             store->Flush();
             if (!outcome.ok()) {
                 std::fprintf(stderr, "trevolin: the search history was not cleared: %s\n",

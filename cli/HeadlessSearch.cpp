@@ -149,8 +149,8 @@ HeadlessResult Share(const HeadlessJob& line) {
     // The code comes after a tab also where the link holds it: a net disk
     // that takes no code in its link asks for it on its page.
     return {0,
-            (TsvCell(ToQString(share.openLink)) + QLatin1Char('\t') + TsvCell(ToQString(share.code)) +
-             QLatin1Char('\n'))
+            (TsvCell(ToQString(share.openLink)) + QLatin1Char('\t') +
+             TsvCell(ToQString(share.code)) + QLatin1Char('\n'))
                 .toStdString(),
             {}};
 }

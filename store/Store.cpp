@@ -109,15 +109,18 @@ SqliteStatus CheckVersion(sqlite3* db, bool& newer) {
     const std::optional<std::int64_t> version = VersionOf(db);
     if (!version) return StatusOf(db, sqlite3_errcode(db));
     switch (AgeOf(*version)) {
-        case SchemaAge::Known: return {};
+        case SchemaAge::Known:
+            return {};
         case SchemaAge::Newer:
             newer = true;
             return {SQLITE_SCHEMA, "it was written by a newer Trevolin (store version " +
                                        std::to_string(*version) + ", this program knows up to " +
                                        std::to_string(kSchemaVersion) + ") and is left as it is"};
-        case SchemaAge::Unknown: break;
+        case SchemaAge::Unknown:
+            break;
     }
-    return {SQLITE_CORRUPT, "its store version " + std::to_string(*version) + " is none Trevolin writes"};
+    return {SQLITE_CORRUPT,
+            "its store version " + std::to_string(*version) + " is none Trevolin writes"};
 }
 
 Attempt OpenAt(const std::string& path) {
@@ -255,8 +258,8 @@ std::vector<HistoryEntry> Store::History() const {
     statement.Bind(1, std::int64_t{kHistoryLimit});
     std::vector<HistoryEntry> entries;
     while (statement.Step()) {
-        entries.push_back(
-            {statement.Bytes(0), SaneTime(statement.Int(1)), std::max<std::int64_t>(0, statement.Int(2))});
+        entries.push_back({statement.Bytes(0), SaneTime(statement.Int(1)),
+                           std::max<std::int64_t>(0, statement.Int(2))});
     }
     return entries;
 }

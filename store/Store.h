@@ -32,7 +32,7 @@ inline constexpr int kHistoryLimit = 500;
 inline constexpr std::int64_t kLatestTimeMs = 253'402'300'799'999;
 
 struct HistoryEntry {
-    std::string keyword;  // UTF-8
+    std::string keyword;          // UTF-8
     std::int64_t lastUsedMs = 0;  // since the epoch
     std::int64_t uses = 0;
 };

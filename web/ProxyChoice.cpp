@@ -147,8 +147,9 @@ ProxyFault CheckProxyAddress(const Text& value) {
     const Text hostAndPort = at == Text::npos ? *address : address->substr(at + 1);
     // curl takes no blank or control character in them, and would refuse
     // every load through the proxy.
-    if (at != Text::npos && std::any_of(address->begin(), address->begin() + static_cast<std::ptrdiff_t>(at),
-                                        [](unsigned char c) { return c <= ' ' || c == 0x7f; })) {
+    if (at != Text::npos &&
+        std::any_of(address->begin(), address->begin() + static_cast<std::ptrdiff_t>(at),
+                    [](unsigned char c) { return c <= ' ' || c == 0x7f; })) {
         return ProxyFault::BadCredentials;
     }
     if (hostAndPort.find_first_of("/?#") != Text::npos) return ProxyFault::HasPath;

@@ -54,7 +54,8 @@ void SetVersion(const StoreFolder& folder, std::int64_t version) {
         store->RecordSearch("before", 1);
     }
     const SqliteDb look = folder.Look();
-    ASSERT_TRUE(Exec(look.get(), ("PRAGMA user_version = " + std::to_string(version)).c_str()).ok());
+    ASSERT_TRUE(
+        Exec(look.get(), ("PRAGMA user_version = " + std::to_string(version)).c_str()).ok());
 }
 
 TEST(StoreDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreMade) {

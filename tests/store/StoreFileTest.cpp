@@ -41,9 +41,9 @@ constexpr const char* kVersion3File =
     "checked_at_ms INTEGER NOT NULL, rule_fingerprint TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "INSERT INTO history VALUES"
-    "  (x'43d3efd1d4', 10, 3),"                  // C语言
-    "  ('rust', 20, 1), (x'72757374', 30, 2),"   // one text as TEXT and as BLOB
-    "  (x'ff', 40, 1), (x'41ff', 45, 2),"         // no code page 936
+    "  (x'43d3efd1d4', 10, 3),"                 // C语言
+    "  ('rust', 20, 1), (x'72757374', 30, 2),"  // one text as TEXT and as BLOB
+    "  (x'ff', 40, 1), (x'41ff', 45, 2),"       // no code page 936
     "  (x'81', 50, 9223372036854775807);"
     "INSERT INTO shares VALUES(CAST('http://site/1.html' AS BLOB), "
     "CAST('https://pan.example/s/1' AS BLOB), CAST('https://pan.example/s/1?pwd=ab12' AS BLOB), "
@@ -249,7 +249,8 @@ int InAFullTmpfs(const std::string& root, int (*run)(const std::string& folder))
 void Fill(const std::string& folder) {
     std::ofstream filler(folder + "/filler", std::ios::binary);
     const std::string block(4096, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
     }
 }
 
@@ -283,14 +284,16 @@ TEST(StoreFileTest, AFullDiskIsCalledDiskFull) {
              Store::Opened opened = Store::Open(folder + "/trevolin.db");
              if (!opened.store) return 2;
              std::string complaint;
-             opened.store->SetComplaint([&complaint](const std::string& line) { complaint = line; });
+             opened.store->SetComplaint(
+                 [&complaint](const std::string& line) { complaint = line; });
              Fill(folder);
              for (int i = 0; i < 200; ++i) {
                  opened.store->SaveVerdict("https://pan.example/s/" + std::to_string(i),
                                            {Verdict::Alive, std::string(4000, 'w'), i, ""});
              }
              std::optional<SqliteStatus> outcome;
-             opened.store->ClearHistory([&outcome](const SqliteStatus& status) { outcome = status; });
+             opened.store->ClearHistory(
+                 [&outcome](const SqliteStatus& status) { outcome = status; });
              opened.store->Flush();
              opened.store.reset();  // the complaint may come just after Flush
              return outcome && outcome->DiskFull() && SaysDiskFull(complaint) ? 0 : 1;
