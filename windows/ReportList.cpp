@@ -114,6 +114,11 @@ void ReportList::Attach(QAbstractItemModel* viewModel) {
     // Nothing the program does to the rows is a choice of the user's.
     connect(viewModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { quiet_ = true; });
     connect(viewModel, &QAbstractItemModel::modelReset, this, &ReportList::OnRowsReplaced);
+    // A focused row a proxy hides hands the focus to a neighbour: no choice
+    // of the user's either.
+    connect(viewModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { rowsLeaving_ = true; });
+    connect(viewModel, &QAbstractItemModel::rowsRemoved, this, [this] { rowsLeaving_ = false; });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ReportList::OnCurrentRowChanged);
 }
@@ -259,7 +264,7 @@ void ReportList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ReportList::OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (quiet_ || mousePicking_ || !current.isValid()) return;
+    if (quiet_ || rowsLeaving_ || mousePicking_ || !current.isValid()) return;
     if (previous.isValid() && SourceRow(previous) == SourceRow(current)) return;
     // Moved by the keyboard: wait until the focus stops here.
     if (openOn_ == OpenOn::Focus) rest_->start();
