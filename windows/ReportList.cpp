@@ -110,15 +110,16 @@ ReportList::ReportList(QAbstractItemModel* source, const std::vector<int>& width
 
 void ReportList::Attach(QAbstractItemModel* viewModel) {
     if (model() != nullptr) disconnect(model(), nullptr, this, nullptr);
+    // A focused row a proxy hides hands the focus to a neighbour, which is no
+    // choice of the user's. Connected before the selection model is made, so
+    // that this is known when it moves the focus.
+    connect(viewModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { rowsLeaving_ = true; });
+    connect(viewModel, &QAbstractItemModel::rowsRemoved, this, [this] { rowsLeaving_ = false; });
     setModel(viewModel);
     // Nothing the program does to the rows is a choice of the user's.
     connect(viewModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { quiet_ = true; });
     connect(viewModel, &QAbstractItemModel::modelReset, this, &ReportList::OnRowsReplaced);
-    // A focused row a proxy hides hands the focus to a neighbour: no choice
-    // of the user's either.
-    connect(viewModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this] { rowsLeaving_ = true; });
-    connect(viewModel, &QAbstractItemModel::rowsRemoved, this, [this] { rowsLeaving_ = false; });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ReportList::OnCurrentRowChanged);
 }
