@@ -323,7 +323,7 @@ void SearchWindow::ShowPage() {
 
 void SearchWindow::ShowCount() {
     if (session_.CountLabel().isEmpty()) return;  // no page shown yet
-    const int hidden = view_->HiddenRows();
+    const int hidden = view_ != nullptr ? view_->HiddenRows() : 0;
     if (hidden == 0) {
         countLabel_->setText(session_.CountLabel());
         countLabel_->setToolTip(session_.CountTip());

@@ -133,7 +133,7 @@ class SearchWindow : public FixedWindow {
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
     QAction* copyLinkAndCode_ = nullptr;
-    ResultViewProxy* view_ = nullptr;
+    QPointer<ResultViewProxy> view_;  // the list owns it, and a test may replace it
     RowNote* note_ = nullptr;
 
     int menuRow_ = -1;  // the row the context menu is for

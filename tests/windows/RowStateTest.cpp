@@ -116,6 +116,14 @@ void RowStateTest::countLabelSaysHowManyRowsAreHidden() {
     Action(ui, "hideDead")->setChecked(true);
     QCOMPARE(Count(ui)->text(), plain + Q("\n（已隐藏 4 个失效）"));
 
+    // Hiding the dead row the menu was opened on opens no other row.
+    Action(ui, "hideDead")->setChecked(false);
+    RightClickRow(ui, 1);
+    Trigger(ui, "hideDead");
+    QCOMPARE(ui.Results()->model()->rowCount(), 6);
+    QTest::qWait(2 * ReportList::kRestMs);
+    QVERIFY(ui.opener.opened.empty());
+
     // The next page hides nothing until its own verdicts arrive.
     ui.Click("下一页按钮");
     QTRY_COMPARE(ui.PageLabel()->text(), Q("当前资源页码为：【2】"));
