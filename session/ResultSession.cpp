@@ -247,7 +247,7 @@ void ResultSession::CopyLinkAndCode(int row) {
     const ResultEntry* entry = Row(row);
     if (entry == nullptr || entry->code.empty()) return;
     emit copyRequested(row, QStringLiteral("链接：") + ToQString(entry->openLink) +
-                       QStringLiteral(" 提取码：") + ToQString(entry->code));
+                                QStringLiteral(" 提取码：") + ToQString(entry->code));
 }
 
 void ResultSession::Recheck(int row) {

@@ -58,13 +58,13 @@ void DesktopLinkOpener::Open(const Text& link, OpenFailed failed) {
     };
     auto report = std::make_shared<Report>(Report{std::move(failed), {}, reportWithinMs_});
     report->since.start();
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, report](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         (*report)(QStringLiteral("xdg-open 无法启动（%1）")
-                                       .arg(process->errorString()));
-                         process->deleteLater();
-                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, report](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            (*report)(QStringLiteral("xdg-open 无法启动（%1）").arg(process->errorString()));
+            process->deleteLater();
+        });
     QObject::connect(process, &QProcess::finished, process,
                      [process, report](int exitCode, QProcess::ExitStatus status) {
                          if (status == QProcess::CrashExit) {

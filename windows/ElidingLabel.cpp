@@ -12,7 +12,8 @@ QRect ElidingLabel::TextArea() const {
 
 QString ElidingLabel::ShownText() const {
     QStringList lines = text().split(QLatin1Char('\n'));
-    for (QString& line : lines) line = fontMetrics().elidedText(line, Qt::ElideRight, TextArea().width());
+    for (QString& line : lines)
+        line = fontMetrics().elidedText(line, Qt::ElideRight, TextArea().width());
     return lines.join(QLatin1Char('\n'));
 }
 

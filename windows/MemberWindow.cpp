@@ -79,9 +79,8 @@ void MemberWindow::ReportSharesInView() {
 void MemberWindow::OpenShare(int row) {
     const Text link = LinkOf(row);
     if (IsWebLink(link)) {
-        opener_->Open(link, [note = note_->Later(row)](const QString& why) {
-            note(OpenFailedNote(why));
-        });
+        opener_->Open(
+            link, [note = note_->Later(row)](const QString& why) { note(OpenFailedNote(why)); });
     } else {
         note_->Show(row, NotAWebLinkNote());
     }

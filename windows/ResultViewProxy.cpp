@@ -90,7 +90,8 @@ void ResultViewProxy::Release() {
     }
     // After the click or key that moved the selection is done with the rows.
     if (released) {
-        QMetaObject::invokeMethod(this, [this] { invalidateRowsFilter(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { invalidateRowsFilter(); }, Qt::QueuedConnection);
     }
 }
 

@@ -344,9 +344,8 @@ void SearchWindow::Copy(int row, const QString& text) {
 }
 
 void SearchWindow::OpenAtRow(const Text& link, int row) {
-    setup_.opener->Open(link, [note = note_->Later(row)](const QString& why) {
-        note(OpenFailedNote(why));
-    });
+    setup_.opener->Open(
+        link, [note = note_->Later(row)](const QString& why) { note(OpenFailedNote(why)); });
 }
 
 void SearchWindow::OpenSelectedResult(int row) { session_.Select(row); }

@@ -60,11 +60,10 @@ void DesktopOpenerTest::reportsWhatWentWrong_data() {
     QTest::newRow("opened") << QByteArray("exit 0") << usual << QString();
     QTest::newRow("no handler") << QByteArray("exit 3") << usual
                                 << QStringLiteral("没有能打开这个链接的程序（xdg-open 退出码 3）");
-    QTest::newRow("handler failed")
-        << QByteArray("sleep 0.2; exit 4") << usual
-        << QStringLiteral("打开链接的程序出错（xdg-open 退出码 4）");
-    QTest::newRow("odd exit code") << QByteArray("exit 7") << usual
-                                   << QStringLiteral("xdg-open 退出码 7");
+    QTest::newRow("handler failed") << QByteArray("sleep 0.2; exit 4") << usual
+                                    << QStringLiteral("打开链接的程序出错（xdg-open 退出码 4）");
+    QTest::newRow("odd exit code")
+        << QByteArray("exit 7") << usual << QStringLiteral("xdg-open 退出码 7");
     QTest::newRow("killed") << QByteArray("kill -9 $$") << usual
                             << QStringLiteral("xdg-open 异常退出");
     // The browser ran in xdg-open's place and ended badly much later: the
@@ -78,8 +77,8 @@ void DesktopOpenerTest::reportsWhatWentWrong() {
     QFETCH(QString, failure);
     // The script leaves a mark once it has run, so "no failure" is seen after
     // it has ended, not before it started.
-    QVERIFY(InstallXdgOpen("touch '" + bin_.filePath(QStringLiteral("ran")).toUtf8() + "'\n" +
-                           script));
+    QVERIFY(
+        InstallXdgOpen("touch '" + bin_.filePath(QStringLiteral("ran")).toUtf8() + "'\n" + script));
     QFile::remove(bin_.filePath(QStringLiteral("ran")));
     DesktopLinkOpener opener(reportWithinMs);
     std::optional<QString> said;
@@ -110,8 +109,9 @@ void DesktopOpenerTest::missingXdgOpenIsSaidAtOnce() {
 void DesktopOpenerTest::linkArrivesWholeInASessionOfItsOwn() {
     const QByteArray out = bin_.filePath(QStringLiteral("out")).toUtf8();
     // $1 as given, then the session xdg-open runs in (field 6 of its stat).
-    QVERIFY(InstallXdgOpen("printf '%s\\n' \"$1\" > '" + out + ".tmp'; cut -d' ' -f6 /proc/$$/stat >> '" +
-                           out + ".tmp'; mv '" + out + ".tmp' '" + out + "'"));
+    QVERIFY(InstallXdgOpen("printf '%s\\n' \"$1\" > '" + out +
+                           ".tmp'; cut -d' ' -f6 /proc/$$/stat >> '" + out + ".tmp'; mv '" + out +
+                           ".tmp' '" + out + "'"));
     DesktopLinkOpener opener;
     bool failed = false;
     const Text link = "tencent://AddContact/?fromId=45&subcmd=all&uin=123 x";

@@ -47,8 +47,8 @@ int TextLeft(const ReportList& list, const QModelIndex& index) {
 void MovePointerTo(const WindowUnderTest& ui, int viewRow) {
     QWidget* viewport = ui.Results()->viewport();
     const QPoint at = ui.Results()->visualRect(ui.Results()->model()->index(viewRow, 1)).center();
-    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
 }
 
