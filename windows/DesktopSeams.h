@@ -46,15 +46,15 @@ public:
 // browser's own business.
 class DesktopLinkOpener final : public LinkOpener {
 public:
-  static constexpr int kReportWithinMs = 10000;
+    static constexpr int kReportWithinMs = 10000;
 
-  explicit DesktopLinkOpener(int reportWithinMs = kReportWithinMs)
-      : reportWithinMs_(reportWithinMs) {}
+    explicit DesktopLinkOpener(int reportWithinMs = kReportWithinMs)
+        : reportWithinMs_(reportWithinMs) {}
 
-  void Open(const Text& link, OpenFailed failed) override;
+    void Open(const Text& link, OpenFailed failed) override;
 
 private:
-  int reportWithinMs_;
+    int reportWithinMs_;
 };
 
 // Why xdg-open's exit code means the link did not open.
