@@ -425,17 +425,20 @@ void SearchWindow::OpenContactLink(const Text& link) {
         QString why;
     };
     auto failure = std::make_shared<Failure>();
-    const auto note = note_->Later(-1);
+    // Not tied to a page of rows: a new page does not drop it.
+    const auto note = [note = QPointer<RowNote>(note_)](const QString& why) {
+        if (note) note->Show(-1, OpenFailedNote(why));
+    };
     setup_.opener->Open(link, [failure, note](const QString& why) {
         if (failure->noticeOpen) {
             failure->why = why;
         } else {
-            note(OpenFailedNote(why));
+            note(why);
         }
     });
     setup_.notifier->Show(ContactNotice());
     failure->noticeOpen = false;
-    if (!failure->why.isEmpty()) note(OpenFailedNote(failure->why));
+    if (!failure->why.isEmpty()) note(failure->why);
 }
 
 }  // namespace trevolin
