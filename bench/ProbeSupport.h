@@ -29,7 +29,7 @@ using ProbeClock = std::chrono::steady_clock;
 
 class NoOpener final : public LinkOpener {
   public:
-    void Open(const Text&) override {}
+    void Open(const Text&, OpenFailed) override {}
 };
 
 class NoNotifier final : public Notifier {
@@ -40,7 +40,7 @@ class NoNotifier final : public Notifier {
 // Remembers when the last link was handed to the desktop.
 class TimedOpener final : public LinkOpener {
   public:
-    void Open(const Text&) override {
+    void Open(const Text&, OpenFailed) override {
         const std::lock_guard lock(mutex_);
         ++count_;
         last_ = ProbeClock::now();

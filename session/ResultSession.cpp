@@ -236,13 +236,13 @@ void ResultSession::LoadMemberPage(int row) {
 
 void ResultSession::CopyShareLink(int row) {
     if (const ResultEntry* entry = Row(row); entry != nullptr && !entry->openLink.empty()) {
-        emit copyRequested(ToQString(entry->openLink));
+        emit copyRequested(row, ToQString(entry->openLink));
         return;
     }
     LoadDetailPage(row, kCopiedLink, LoadPriority::User,
                    [this](int row, const Text& link, const QString& why) {
                        if (!link.empty()) {
-                           emit copyRequested(ToQString(link));
+                           emit copyRequested(row, ToQString(link));
                        } else if (row >= 0) {
                            emit rowNote(row, why);
                        }
@@ -252,7 +252,7 @@ void ResultSession::CopyShareLink(int row) {
 void ResultSession::CopyLinkAndCode(int row) {
     const ResultEntry* entry = Row(row);
     if (entry == nullptr || entry->code.empty()) return;
-    emit copyRequested(LinkAndCodeText(entry->openLink, entry->code));
+    emit copyRequested(row, LinkAndCodeText(entry->openLink, entry->code));
 }
 
 void ResultSession::Recheck(int row) {

@@ -129,7 +129,9 @@ class ResultSession : public QObject {
     void memberSharesShown();
     // Something to say at a row: why it opened or copied nothing.
     void rowNote(int row, const QString& note);
-    void copyRequested(const QString& text);
+    // `text` goes to the clipboard; it is the row's (-1 when another page
+    // has been shown since the copy was asked for).
+    void copyRequested(int row, const QString& text);
 
   private:
     struct LoadedPage;

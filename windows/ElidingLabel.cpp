@@ -1,6 +1,7 @@
 #include "windows/ElidingLabel.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
 
 namespace trevolin {
@@ -10,7 +11,10 @@ QRect ElidingLabel::TextArea() const {
 }
 
 QString ElidingLabel::ShownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width());
+    QStringList lines = text().split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = fontMetrics().elidedText(line, Qt::ElideRight, TextArea().width());
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ElidingLabel::paintEvent(QPaintEvent*) {

@@ -4,8 +4,8 @@
 
 namespace trevolin {
 
-// A one-line label that ends a text too wide for it with "…" instead of
-// cutting it off mid-character; text() stays the whole text.
+// A label that ends each line of its text too wide for it with "…" instead
+// of cutting it off mid-character; text() stays the whole text.
 class ElidingLabel : public QLabel {
 public:
     using QLabel::QLabel;

@@ -17,12 +17,6 @@
 #include "windows/RowNote.h"
 
 namespace trevolin {
-namespace {
-
-// The sign at a row that its copy is on the clipboard.
-const QString kCopiedNote = QStringLiteral("已复制");
-
-}  // namespace
 
 MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     : FixedWindow(kSize, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -102,7 +96,8 @@ void MemberWindow::ReportSharesInView() {
 void MemberWindow::OpenShare(int row) {
     const Text link = LinkOf(row);
     if (IsWebLink(link)) {
-        opener_->Open(link);
+        opener_->Open(
+            link, [note = note_->Later(row)](const QString& why) { note(OpenFailedNote(why)); });
     } else {
         note_->Show(row, NotAWebLinkNote());
     }
@@ -117,7 +112,7 @@ void MemberWindow::ShowMenu(int row, QPoint at) {
 
 void MemberWindow::Copy(int row, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
-    note_->Show(row, kCopiedNote);
+    note_->Show(row, CopiedNote());
 }
 
 void MemberWindow::ShowPageFailure(const QString& text) { failure_->Show(text); }

@@ -110,6 +110,12 @@ ReportList::ReportList(QAbstractItemModel* source, const std::vector<int>& width
 
 void ReportList::Attach(QAbstractItemModel* viewModel) {
     if (model() != nullptr) disconnect(model(), nullptr, this, nullptr);
+    // A focused row a proxy hides hands the focus to a neighbour, which is no
+    // choice of the user's. Connected before the selection model is made, so
+    // that this is known when it moves the focus.
+    connect(viewModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { rowsLeaving_ = true; });
+    connect(viewModel, &QAbstractItemModel::rowsRemoved, this, [this] { rowsLeaving_ = false; });
     setModel(viewModel);
     // Nothing the program does to the rows is a choice of the user's.
     connect(viewModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { quiet_ = true; });
@@ -259,7 +265,7 @@ void ReportList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ReportList::OnCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (quiet_ || mousePicking_ || !current.isValid()) return;
+    if (quiet_ || rowsLeaving_ || mousePicking_ || !current.isValid()) return;
     if (previous.isValid() && SourceRow(previous) == SourceRow(current)) return;
     // Moved by the keyboard: wait until the focus stops here.
     if (openOn_ == OpenOn::Focus) rest_->start();

@@ -148,6 +148,7 @@ class ReportList : public QTableView {
     QTimer* rest_;
     int openedRow_ = -1;         // the row opened last on this page
     bool quiet_ = false;         // the program, not the user, is moving the focused row
+    bool rowsLeaving_ = false;   // rows are being removed from the view
     bool mousePicking_ = false;  // a left-button press is moving the focused row
 };
 

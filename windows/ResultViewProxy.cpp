@@ -1,5 +1,9 @@
 #include "windows/ResultViewProxy.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QMouseEvent>
+
 #include "session/ShareState.h"
 #include "windows/ShareStateIcons.h"
 
@@ -16,12 +20,79 @@ ShareState StateAt(const QAbstractItemModel& model, int row) {
 ResultViewProxy::ResultViewProxy(QObject* parent) : QSortFilterProxyModel(parent) {
     // A row whose state turns to dead leaves the view as soon as it does.
     setDynamicSortFilter(true);
+    // A new list: the rows the user was at are other rows now.
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        kept_.clear();
+        selected_ = -1;
+        pointed_ = -1;
+    });
 }
 
 void ResultViewProxy::SetHideDead(bool hide) {
     if (hide == hideDead_) return;
     hideDead_ = hide;
+    kept_.clear();
+    holding_ = false;
     invalidateFilter();
+    holding_ = true;
+}
+
+int ResultViewProxy::HiddenRows() const {
+    return sourceModel() != nullptr ? sourceModel()->rowCount() - rowCount() : 0;
+}
+
+void ResultViewProxy::HoldRowsOf(QAbstractItemView* view) {
+    view_ = view;
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                selected_ = current.isValid() ? mapToSource(current).row() : -1;
+                Release();
+            });
+    // Rows coming and going move other rows under the pointer.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ResultViewProxy::FollowPointer);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ResultViewProxy::FollowPointer);
+    connect(this, &QAbstractItemModel::modelReset, this, &ResultViewProxy::FollowPointer);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &ResultViewProxy::FollowPointer);
+}
+
+bool ResultViewProxy::eventFilter(QObject* watched, QEvent* event) {
+    if (view_ != nullptr && watched == view_->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            pointer_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            pointerInside_ = true;
+            FollowPointer();
+        } else if (event->type() == QEvent::Leave) {
+            pointerInside_ = false;
+            pointed_ = -1;
+            Release();
+        }
+    }
+    return QSortFilterProxyModel::eventFilter(watched, event);
+}
+
+void ResultViewProxy::FollowPointer() {
+    if (view_ == nullptr || !pointerInside_) return;
+    const QModelIndex under = view_->indexAt(pointer_);
+    pointed_ = under.isValid() ? mapToSource(under).row() : -1;
+}
+
+void ResultViewProxy::Release() {
+    bool released = false;
+    for (auto row = kept_.begin(); row != kept_.end();) {
+        if (*row == selected_ || *row == pointed_) {
+            ++row;
+        } else {
+            row = kept_.erase(row);
+            released = true;
+        }
+    }
+    // After the click or key that moved the selection is done with the rows.
+    if (released) {
+        QMetaObject::invokeMethod(
+            this, [this] { invalidateRowsFilter(); }, Qt::QueuedConnection);
+    }
 }
 
 QVariant ResultViewProxy::data(const QModelIndex& index, int role) const {
@@ -33,8 +104,16 @@ QVariant ResultViewProxy::data(const QModelIndex& index, int role) const {
 }
 
 bool ResultViewProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return !hideDead_ || sourceModel() == nullptr ||
-           StateAt(*sourceModel(), sourceRow) != ShareState::Dead;
+    if (!hideDead_ || sourceModel() == nullptr ||
+        StateAt(*sourceModel(), sourceRow) != ShareState::Dead) {
+        return true;
+    }
+    if (kept_.contains(sourceRow)) return true;
+    if (holding_ && (sourceRow == selected_ || sourceRow == pointed_)) {
+        kept_.insert(sourceRow);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace trevolin

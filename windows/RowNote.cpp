@@ -1,5 +1,6 @@
 #include "windows/RowNote.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "windows/ReportList.h"
@@ -21,7 +22,18 @@ RowNote::RowNote(ReportList* list) : QLabel(list), list_(list), hide_(new QTimer
     hide_->setSingleShot(true);
     hide_->setInterval(kShownMs);
     connect(hide_, &QTimer::timeout, this, &QWidget::hide);
-    connect(list, &ReportList::rowsReplaced, this, &QWidget::hide);
+    connect(list, &ReportList::rowsReplaced, this, [this] {
+        ++fills_;
+        hide();
+    });
+}
+
+QString CopiedNote() { return QStringLiteral("已复制"); }
+
+std::function<void(const QString&)> RowNote::Later(int row) {
+    return [note = QPointer<RowNote>(this), row, fills = fills_](const QString& text) {
+        if (note && note->fills_ == fills) note->Show(row, text);
+    };
 }
 
 void RowNote::Show(int row, const QString& text) {

@@ -44,6 +44,9 @@ QFont BoldFont(int pixelSize) {
 
 void CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+// What the count label adds while 隐藏失效资源 hides rows of the page shown.
+QString HiddenRowsText(int hidden) { return QStringLiteral("（已隐藏 %1 个失效）").arg(hidden); }
+
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -95,6 +98,7 @@ void SearchWindow::BuildControls() {
     Place(results_, "超级列表框1", 3, 58, 691, 186);
     view_ = new ResultViewProxy();
     results_->SetProxy(view_);
+    view_->HoldRowsOf(results_);
     results_->setFont(BoldFont(12));
 
     clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, kClockLabelWidth, 24);
@@ -139,7 +143,7 @@ void SearchWindow::BuildControls() {
         {"复制分享链接", "copyShareLink", [this](int row) { session_.CopyShareLink(row); }},
         {"复制链接和提取码", "copyLinkAndCode", [this](int row) { session_.CopyLinkAndCode(row); }},
         {"复制详情页地址", "copyDetailPageUrl",
-         [this](int row) { CopyToClipboard(ToQString(session_.DetailPageUrl(row))); }},
+         [this](int row) { Copy(row, ToQString(session_.DetailPageUrl(row))); }},
         {"在浏览器中打开详情页", "openDetailPage", [this](int row) { OpenDetailPage(row); }},
         {"重新检查", "recheck", [this](int row) { session_.Recheck(row); }},
     };
@@ -163,6 +167,11 @@ void SearchWindow::BuildControls() {
     BindSwitch(hideDead, Settings::HideDead);
     view_->SetHideDead(settings_->Value(Settings::HideDead));
     settings_->Watch(Settings::HideDead, view_, [this](bool on) { view_->SetHideDead(on); });
+    // The count label says how many rows of the page are hidden.
+    connect(view_, &QAbstractItemModel::rowsInserted, this, &SearchWindow::ShowCount);
+    connect(view_, &QAbstractItemModel::rowsRemoved, this, &SearchWindow::ShowCount);
+    connect(view_, &QAbstractItemModel::modelReset, this, &SearchWindow::ShowCount);
+    connect(view_, &QAbstractItemModel::layoutChanged, this, &SearchWindow::ShowCount);
 
     clock_ = new QTimer(this);
     clock_->setObjectName(QStringLiteral("时钟1"));
@@ -225,7 +234,7 @@ void SearchWindow::BindSession() {
     connect(&session_, &ResultSession::selectionAnswered, this, &SearchWindow::ApplySelection);
     connect(&session_, &ResultSession::memberSharesShown, this, &SearchWindow::ShowMemberShares);
     connect(&session_, &ResultSession::rowNote, note_, &RowNote::Show);
-    connect(&session_, &ResultSession::copyRequested, this, &CopyToClipboard);
+    connect(&session_, &ResultSession::copyRequested, this, &SearchWindow::Copy);
 }
 
 void SearchWindow::ShowSecondCaption() {
@@ -269,16 +278,42 @@ void SearchWindow::Jump() {
 void SearchWindow::ShowPage() {
     resultMenu_->hide();
     menuRow_ = -1;
-    countLabel_->setText(session_.CountLabel());
-    countLabel_->setToolTip(session_.CountTip());
+    ShowCount();
     pageLabel_->setText(session_.PageLabel());
+}
+
+void SearchWindow::ShowCount() {
+    if (session_.CountLabel().isEmpty()) return;  // no page shown yet
+    const int hidden = view_ != nullptr ? view_->HiddenRows() : 0;
+    if (hidden == 0) {
+        countLabel_->setText(session_.CountLabel());
+        countLabel_->setToolTip(session_.CountTip());
+        return;
+    }
+    // On a line of its own in the label, which has room for two; the
+    // tooltip has it on one line, the failed URL still under it.
+    const QString hiddenText = HiddenRowsText(hidden);
+    countLabel_->setText(session_.CountLabel() + QLatin1Char('\n') + hiddenText);
+    QString tip = session_.CountTip();
+    tip.insert(session_.CountLabel().size(), hiddenText);
+    countLabel_->setToolTip(tip);
+}
+
+void SearchWindow::Copy(int row, const QString& text) {
+    CopyToClipboard(text);
+    if (row >= 0) note_->Show(row, CopiedNote());
+}
+
+void SearchWindow::OpenAtRow(const Text& link, int row) {
+    setup_.opener->Open(
+        link, [note = note_->Later(row)](const QString& why) { note(OpenFailedNote(why)); });
 }
 
 void SearchWindow::OpenSelectedResult(int row) { session_.Select(row); }
 
 void SearchWindow::ApplySelection(int row, const Text& link, const QString& note) {
     ShowSecondCaption();
-    if (!link.empty()) setup_.opener->Open(link);
+    if (!link.empty()) OpenAtRow(link, row);
     if (row >= 0 && !note.isEmpty()) note_->Show(row, note);
 }
 
@@ -308,7 +343,7 @@ void SearchWindow::ShowResultMenu(int row, QPoint at) {
 void SearchWindow::OpenDetailPage(int row) {
     const Text url = session_.DetailPageUrl(row);
     if (IsWebLink(url)) {
-        setup_.opener->Open(url);
+        OpenAtRow(url, row);
     } else {
         note_->Show(row, NotAWebLinkNote());
     }
@@ -344,14 +379,32 @@ void SearchWindow::UpdateBusyCursor() {
 
 void SearchWindow::ClockTick() { clockLabel_->setText(ToQString(ClockText(CurrentDateTime()))); }
 
-void SearchWindow::AddAuthorContact() {
-    setup_.opener->Open(AddContactLink(setup_.account1));
-    setup_.notifier->Show(ContactNotice());
-}
+void SearchWindow::AddAuthorContact() { OpenContactLink(AddContactLink(setup_.account1)); }
 
-void SearchWindow::JoinAuthorGroup() {
-    setup_.opener->Open(setup_.groupLink);
+void SearchWindow::JoinAuthorGroup() { OpenContactLink(setup_.groupLink); }
+
+void SearchWindow::OpenContactLink(const Text& link) {
+    // A failure shows over the list's first row, but not while the notice's
+    // box covers the window: a note that went by unseen would say nothing.
+    struct Failure {
+        bool noticeOpen = true;
+        QString why;
+    };
+    auto failure = std::make_shared<Failure>();
+    // Not tied to a page of rows: a new page does not drop it.
+    const auto note = [note = QPointer<RowNote>(note_)](const QString& why) {
+        if (note) note->Show(-1, OpenFailedNote(why));
+    };
+    setup_.opener->Open(link, [failure, note](const QString& why) {
+        if (failure->noticeOpen) {
+            failure->why = why;
+        } else {
+            note(why);
+        }
+    });
     setup_.notifier->Show(ContactNotice());
+    failure->noticeOpen = false;
+    if (!failure->why.isEmpty()) note(failure->why);
 }
 
 }  // namespace trevolin

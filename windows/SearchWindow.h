@@ -91,6 +91,13 @@ class SearchWindow : public FixedWindow {
     void BindSwitch(QAction* action, const SettingKey<bool>& key);
     void BindSession();
     void ShowPage();
+    // The count label, with how many rows 隐藏失效资源 hides now.
+    void ShowCount();
+    // Copies `text` and says so at `row` (none for -1).
+    void Copy(int row, const QString& text);
+    // Hands `link` to the desktop; a failure is said at `row`.
+    void OpenAtRow(const Text& link, int row);
+    void OpenContactLink(const Text& link);
     void OpenSelectedResult(int row);
     void ApplySelection(int row, const Text& link, const QString& note);
     void ShowMemberShares();
@@ -123,7 +130,7 @@ class SearchWindow : public FixedWindow {
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
     QAction* copyLinkAndCode_ = nullptr;
-    ResultViewProxy* view_ = nullptr;
+    QPointer<ResultViewProxy> view_;  // the list owns it, and a test may replace it
     RowNote* note_ = nullptr;
 
     int menuRow_ = -1;  // the row the context menu is for

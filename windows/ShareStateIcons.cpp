@@ -39,8 +39,8 @@ void Letter(QPainter& painter, const QColor& colour, const QString& letter, cons
 
 QIcon Make(ShareState state) {
     switch (state) {
-        case ShareState::Unresolved:
-            return {};
+        case ShareState::Unresolved:  // nothing drawn, but the place is taken
+            return QIcon(Draw([](QPainter&) {}));
         case ShareState::Resolving:
         case ShareState::Checking:  // a ring of dots: something is on its way
             return QIcon(Draw([](QPainter& p) {

@@ -11,7 +11,9 @@
 
 namespace trevolin {
 
-// The null icon for a row nothing was asked of yet.
+// For a row nothing was asked of yet, an empty icon of the same size: every
+// row keeps the icon's place from its first paint, so the text beside it
+// never moves when a verdict arrives, nor stands out of line with checks off.
 [[nodiscard]] QIcon ShareStateIcon(ShareState state);
 
 }  // namespace trevolin

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,16 +25,33 @@
 
 namespace trevolin::testing {
 
+// Records every link; with a `failure`, says the desktop did not open it,
+// at once or, with `failLater`, from the event loop as xdg-open's exit would.
 class RecordingOpener final : public LinkOpener {
   public:
-    void Open(const Text& link) override { opened.push_back(link); }
+    void Open(const Text& link, OpenFailed failed) override {
+        opened.push_back(link);
+        if (failure.isEmpty() || !failed) return;
+        if (failLater) {
+            QTimer::singleShot(50, [failed, why = failure] { failed(why); });
+        } else {
+            failed(failure);
+        }
+    }
     std::vector<Text> opened;
+    QString failure;
+    bool failLater = false;
 };
 
-// Stands in for the modal box: records the text, as if OK were pressed at once.
+// Stands in for the modal box: records the text, as if OK were pressed at
+// once; `whileShown` runs where the box would wait for the user.
 class RecordingNotifier final : public Notifier {
   public:
-    void Show(const Text& text) override { shown.push_back(text); }
+    void Show(const Text& text) override {
+        shown.push_back(text);
+        if (whileShown) whileShown();
+    }
+    std::function<void()> whileShown;
     void ShowUnicode(const std::u16string& text) override { shownUnicode.push_back(text); }
     std::vector<Text> shown;
     std::vector<std::u16string> shownUnicode;

@@ -15,6 +15,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/windows/AppTestSupport.h"
 #include "tests/windows/ShareSite.h"
+#include "windows/ShareStateIcons.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -59,7 +60,8 @@ void ShareStatesTest::rowsShowWhatIsKnownOfTheirShares() {
     const QAbstractItemModel* view = ui.Results()->model();
     for (int row = 0; row < 5; ++row) {
         QCOMPARE(StateOf(ui, row), expected[row]);
-        QVERIFY(!view->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(view->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 ShareStateIcon(expected[row]).cacheKey());
     }
     const QString tip = view->index(4, 1).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(Q("网盘：示例网盘")), qPrintable(tip));
@@ -114,10 +116,10 @@ void ShareStatesTest::hidingDeadRowsKeepsTheRightLinks() {
     QTRY_VERIFY_WITH_TIMEOUT(Settled(ui), 10000);
     RightClickRow(ui, 0);
     Trigger(ui, "hideDead");
-    // Rows 1, 2, 6 and 7 are dead; the labels still speak of the page.
+    // Rows 1, 2, 6 and 7 are dead; the count label says they are hidden.
     const QAbstractItemModel* view = ui.Results()->model();
     QCOMPARE(view->rowCount(), 6);
-    QCOMPARE(ui.CountLabel()->text(), Q("当前找到资源数为：90_个"));
+    QCOMPARE(ui.CountLabel()->text(), Q("当前找到资源数为：90_个\n（已隐藏 4 个失效）"));
     QCOMPARE(view->index(1, 1).data().toString(), Q("t0-3"));
     ui.ClickRow(1);
     QTRY_COMPARE(ui.opener.opened.size(), 1u);
@@ -178,12 +180,14 @@ void ShareStatesTest::memberWindowChecksTheSharesInView() {
     QVERIFY(first == 0 && last > 5 && last < 40);
     // A screenful is checked, and no more.
     QTRY_COMPARE(site.Count("/s/"), last + 1);
-    QTRY_VERIFY(!shares->model()->index(last, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QTRY_COMPARE(shares->model()->index(last, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 ShareStateIcon(ShareState::Alive).cacheKey());
     QTRY_VERIFY(
         shares->model()->index(last, 0).data(Qt::ToolTipRole).toString().contains(Q("状态：有效")));
     QTest::qWait(200);
     QCOMPARE(site.Count("/s/"), last + 1);
-    QVERIFY(shares->model()->index(last + 1, 0).data(Qt::DecorationRole).isNull());
+    QCOMPARE(shares->model()->index(last + 1, 0).data(kShareStateRole).toInt(),
+             static_cast<int>(ShareState::Unresolved));
     // Scrolling brings the next screenful.
     shares->scrollToBottom();
     QTRY_COMPARE(site.Count("/s/"),
