@@ -14,13 +14,15 @@ namespace trevolin {
 namespace {
 
 const QCommandLineOption kSite(
-    {QStringLiteral("site")}, QStringLiteral("The share-search site for this run (http or https)."),
+    {QStringLiteral("site")},
+    QStringLiteral("The share-search site for this run (http or https); without it, the site "
+                   "saved in 设置, else the built-in one."),
     QStringLiteral("URL"));
 const QCommandLineOption kProxy(
     {QStringLiteral("proxy")},
-    QStringLiteral("Load every page through this HTTP proxy; without it "
-                   "https_proxy, http_proxy, all_proxy and no_proxy are "
-                   "honoured as curl honours them."),
+    QStringLiteral("Load every page through this HTTP proxy; without it the proxy "
+                   "saved in 设置, else https_proxy, http_proxy, all_proxy and no_proxy "
+                   "as curl honours them."),
     QStringLiteral("HOST:PORT"));
 const QCommandLineOption kSearch(
     {QStringLiteral("search")},

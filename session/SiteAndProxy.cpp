@@ -25,7 +25,8 @@ CheckedAddress CheckWebAddress(const QString& given, bool isRoot) {
 
 QString AddressFaultChinese(AddressFault fault) {
     switch (fault) {
-        case AddressFault::Malformed: return QStringLiteral("不是有效的网址");
+        case AddressFault::Malformed:
+            return QStringLiteral("不是有效的网址，例如 http://example.com/");
         case AddressFault::NotWeb: return QStringLiteral("须以 http:// 或 https:// 开头");
         case AddressFault::NoHost: return QStringLiteral("网址中缺少主机名");
         case AddressFault::NotRoot: return QStringLiteral("须是站点的根地址，不能带 ? 或 #");

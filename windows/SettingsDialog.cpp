@@ -58,11 +58,11 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("设置"));
     setFont(LayoutFont());
-    setMinimumWidth(440);
 
     siteField_ = new QLineEdit(ToQString(shown.siteRoot), this);
     siteField_->setObjectName(QStringLiteral("siteField"));
     siteField_->setPlaceholderText(QStringLiteral("例如 http://example.com/"));
+    siteField_->setMinimumWidth(300);
     siteProblem_ = ProblemLabel("siteProblem", this);
     testButton_ = new QPushButton(QStringLiteral("测试连接"), this);
     testButton_->setObjectName(QStringLiteral("testConnection"));
@@ -112,6 +112,8 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     grid->addWidget(hideDead_, 6, 1, 1, 2);
     grid->addWidget(buttons, 7, 0, 1, 3);
     grid->setColumnStretch(1, 1);
+    // As tall as what it says; not to be maximised.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);

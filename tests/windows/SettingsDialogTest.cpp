@@ -170,7 +170,8 @@ void SettingsDialogTest::refusedFieldsKeepTheDialogOpen_data() {
     site("no scheme", "example.com", "须以 http:// 或 https:// 开头");
     site("no host", "http:///path", "网址中缺少主机名");
     site("query", "http://example.com/?a=1", "须是站点的根地址，不能带 ? 或 #");
-    site("blank inside", "http://exa mple.com/", "不是有效的网址");
+    site("blank inside", "http://exa mple.com/", "不是有效的网址，例如 http://example.com/");
+    site("host and port only", "127.0.0.1:8930", "不是有效的网址，例如 http://example.com/");
     site("outside GBK", "http://例子.com/😀/", "含有 GBK 无法表示的字符");
     const auto proxy = [&](const char* name, const char* given, const char* why) {
         QTest::newRow(name) << good << Q(given) << QStringList() << QString() << Q(why);
