@@ -205,8 +205,8 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         if (!site.problem.isEmpty()) return Refuse(site.problem);
         line.siteRoot = site.value;
     } else if (loadsSite && !saved.site.empty()) {
-        const Checked<Text> site = CheckAddressOption(QString::fromStdString(saved.site),
-                                                      QStringLiteral("the site saved in 设置"), true);
+        const Checked<Text> site = CheckAddressOption(
+            QString::fromStdString(saved.site), QStringLiteral("the site saved in 设置"), true);
         if (site.problem.isEmpty()) {
             line.siteRoot = site.value;
         } else {

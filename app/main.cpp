@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
     // 设置 saved is read only for a run that loads without --site or --proxy.
     const trevolin::CommandLine line = trevolin::ParseCommandLine(
         trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
-        trevolin::ProxyEnvironment::Read(), [&store] {
-            return trevolin::SavedConnectionOf(trevolin::Settings(store.Get()));
-        });
-    for (const QString& notice : line.notices) std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
+        trevolin::ProxyEnvironment::Read(),
+        [&store] { return trevolin::SavedConnectionOf(trevolin::Settings(store.Get())); });
+    for (const QString& notice : line.notices)
+        std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
     switch (line.mode) {
         case RunMode::Help:
         case RunMode::Version:

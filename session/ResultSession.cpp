@@ -50,7 +50,7 @@ struct ResultSession::LoadedPage {
     Text countText;
     std::vector<ResultEntry> rows;
     Text url;
-    Text siteRoot;  // of the rows' links
+    Text siteRoot;          // of the rows' links
     StoredKnowledge known;  // what the store knew of the rows' shares
 };
 

@@ -162,7 +162,8 @@ std::optional<QString> SettingsDialog::CheckedProxy() {
     const QString given = proxyField_->text().trimmed();
     if (given.isEmpty()) {
         // The environment's proxy is used from now on, so it must be usable.
-        if (const std::optional<EnvironmentProxyFault> bad = CheckEnvironmentProxies(environment_)) {
+        if (const std::optional<EnvironmentProxyFault> bad =
+                CheckEnvironmentProxies(environment_)) {
             Say(proxyProblem_, QStringLiteral("环境变量 ") + QString::fromLatin1(bad->name) +
                                    QStringLiteral(" 的代理无法使用：") +
                                    ProxyFaultChinese(bad->fault));

@@ -91,9 +91,9 @@ void SavedSettingsTest::whichSourceWins_data() {
         << QStringList{"trevolin", "--share", "http://a.example/f/1.html", "--proxy", "h:1"}
         << builtIn << saved << QString() << QString() << RunMode::Share << builtIn << Q("h:1")
         << none << false;
-    QTest::newRow("--help reads nothing") << QStringList{"trevolin", "--help"} << builtIn << saved
-                                          << QString() << QString() << RunMode::Help << QString()
-                                          << QString() << none << false;
+    QTest::newRow("--help reads nothing")
+        << QStringList{"trevolin", "--help"} << builtIn << saved << QString() << QString()
+        << RunMode::Help << QString() << QString() << none << false;
     QTest::newRow("a saved site that fails the checks")
         << window << builtIn << Q("ftp://saved.example/") << QString() << QString()
         << RunMode::Window << builtIn << QString()
@@ -131,11 +131,10 @@ void SavedSettingsTest::whichSourceWins() {
     ProxyEnvironment environment;
     if (!httpProxy.isEmpty()) environment.httpProxy = ToText(httpProxy);
     bool read = false;
-    const CommandLine line = ParseCommandLine(
-        arguments, ToText(builtIn), environment, [&] {
-            read = true;
-            return SavedConnection{savedSite.toStdString(), savedProxy.toStdString()};
-        });
+    const CommandLine line = ParseCommandLine(arguments, ToText(builtIn), environment, [&] {
+        read = true;
+        return SavedConnection{savedSite.toStdString(), savedProxy.toStdString()};
+    });
     QCOMPARE(line.mode, mode);
     QCOMPARE(read, storeRead);
     QCOMPARE(line.notices, notices);
@@ -182,8 +181,8 @@ void SavedSettingsTest::savedValuesCarryTheNextWindow() {
         QVERIFY(saved.RequestedTargets().empty());
     }
     // --site wins for one run; the saved proxy still carries it.
-    const CommandLine line = ParseCommandLine(
-        {"trevolin", "--site", ToQString(given.Root())}, kBuiltIn, {}, ReaderOf(later));
+    const CommandLine line = ParseCommandLine({"trevolin", "--site", ToQString(given.Root())},
+                                              kBuiltIn, {}, ReaderOf(later));
     WindowUnderTest ui(SetupOf(line, later));
     ui.SearchFor(Q("abc"));
     QTRY_COMPARE(proxy.Targets().size(), 2u);
@@ -201,8 +200,7 @@ void SavedSettingsTest::headlessSearchUsesTheSavedSite() {
         Settings(store).Set(Settings::SiteRoot, site.Root());
         store->Flush();
     }
-    const ClientRun run =
-        RunClient({"--search", "abc"}, {Q("XDG_DATA_HOME=") + data.path()});
+    const ClientRun run = RunClient({"--search", "abc"}, {Q("XDG_DATA_HOME=") + data.path()});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.OutLines().size(), 11);  // the count and ten rows
     QCOMPARE(site.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=abc"});

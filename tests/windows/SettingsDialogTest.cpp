@@ -3,6 +3,7 @@
 // next loads of the running window; 测试连接 says what a search would find.
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -218,7 +219,7 @@ void SettingsDialogTest::refusedFieldsKeepTheDialogOpen() {
     QCOMPARE(said("siteProblem"), siteProblem);
     QCOMPARE(said("proxyProblem"), proxyProblem);
     QTRY_COMPARE(QApplication::focusWidget(),
-             siteProblem.isEmpty() ? ProxyField(ui) : SiteField(ui));
+                 siteProblem.isEmpty() ? ProxyField(ui) : SiteField(ui));
     QCOMPARE(ui.window->UserSettings().Value(Settings::SiteRoot), std::string());
     QCOMPARE(ui.window->Session().SiteRoot(), root);
 
@@ -244,14 +245,25 @@ void SettingsDialogTest::savedProxyCarriesTheNextLoads() {
     QCOMPARE(ui.window->UserSettings().Value(Settings::Proxy), proxy.Address().toStdString());
     SearchAndWait(ui, Q("abc"), 10);
     QCOMPARE(proxy.Targets(), std::vector<std::string>{site.Root() + "search.asp?wd=abc"});
+    // A selection's detail and member pages, and its share's check, go the same way.
+    ui.ClickRow(0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    const auto through = [&proxy](const std::string& url) {
+        const std::vector<std::string> targets = proxy.Targets();
+        return std::count(targets.begin(), targets.end(), url);
+    };
+    QTRY_COMPARE(through(ui.opener.opened[0]), 1);
+    QCOMPARE(through(site.Root() + ToText(ui.Results()->CellText(0, 2))), 1);
+    QCOMPARE(through(site.Root() + ToText(ui.Results()->CellText(0, 3))), 1);
     QVERIFY(site.RequestedTargets().empty());
 
     OpenDialog(ui);
     QCOMPARE(ProxyField(ui)->text(), proxy.Address());
     EnterIn(ProxyField(ui), QString());
     QTRY_VERIFY(Dialog(ui) == nullptr);
+    const std::size_t before = proxy.Targets().size();
     SearchAndWait(ui, Q("abc"), 10);
-    QCOMPARE(proxy.Targets().size(), 1u);
+    QCOMPARE(proxy.Targets().size(), before);
     QCOMPARE(site.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=abc"});
 }
 
