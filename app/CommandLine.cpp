@@ -2,25 +2,27 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QUrl>
 #include <optional>
 
 #include "app/Config.h"
 #include "regex/RegexLibrary.h"
 #include "session/QtText.h"
+#include "session/SiteAndProxy.h"
 #include "web/HttpLibrary.h"
 
 namespace trevolin {
 namespace {
 
 const QCommandLineOption kSite(
-    {QStringLiteral("site")}, QStringLiteral("The share-search site for this run (http or https)."),
+    {QStringLiteral("site")},
+    QStringLiteral("The share-search site for this run (http or https); without it, the site "
+                   "saved in 设置, else the built-in one."),
     QStringLiteral("URL"));
 const QCommandLineOption kProxy(
     {QStringLiteral("proxy")},
-    QStringLiteral("Load every page through this HTTP proxy; without it "
-                   "https_proxy, http_proxy, all_proxy and no_proxy are "
-                   "honoured as curl honours them."),
+    QStringLiteral("Load every page through this HTTP proxy; without it the proxy "
+                   "saved in 设置, else https_proxy, http_proxy, all_proxy and no_proxy "
+                   "as curl honours them."),
     QStringLiteral("HOST:PORT"));
 const QCommandLineOption kSearch(
     {QStringLiteral("search")},
@@ -99,30 +101,26 @@ Checked<Text> Problem(QString why) { return {{}, std::move(why)}; }
 QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
 // An absolute http or https address with a host, as `option` needs it.
-Checked<Text> CheckWebAddress(const QString& given, const QString& option, bool isRoot) {
-    const QUrl url(given, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || given.contains(QLatin1Char(' '))) {
-        return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
+Checked<Text> CheckAddressOption(const QString& given, const QString& option, bool isRoot) {
+    const CheckedAddress checked = CheckWebAddress(given, isRoot);
+    switch (checked.fault) {
+        case AddressFault::None: return {checked.address, {}};
+        case AddressFault::Malformed:
+            return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
+        case AddressFault::NotWeb:
+            return Problem(option + QStringLiteral(" needs an http:// or https:// address, not ") +
+                           Quoted(given));
+        case AddressFault::NoHost:
+            return Problem(option + QStringLiteral(" has no host in ") + Quoted(given));
+        case AddressFault::NotRoot:
+            return Problem(option +
+                           QStringLiteral(" must be the site's root, without '?' or '#': ") +
+                           Quoted(given));
+        case AddressFault::OutsideCodePage936:
+            return Problem(option + QStringLiteral(" has characters code page 936 cannot hold: ") +
+                           Quoted(given));
     }
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return Problem(option + QStringLiteral(" needs an http:// or https:// address, not ") +
-                       Quoted(given));
-    }
-    if (url.host().isEmpty()) {
-        return Problem(option + QStringLiteral(" has no host in ") + Quoted(given));
-    }
-    if (isRoot && (url.hasQuery() || url.hasFragment())) {
-        return Problem(option + QStringLiteral(" must be the site's root, without '?' or '#': ") +
-                       Quoted(given));
-    }
-    const Text text = ToText(given);
-    if (ToQString(text) != given) {
-        return Problem(option + QStringLiteral(" has characters code page 936 cannot hold: ") +
-                       Quoted(given));
-    }
-    // Every page's address is the root followed by a relative link.
-    return {isRoot && !text.ends_with('/') ? text + "/" : text, {}};
+    return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
 }
 
 // Why a proxy cannot be used, for the stderr line and for the message box.
@@ -137,20 +135,6 @@ QString ProxyFaultText(ProxyFault fault) {
             return QStringLiteral(
                 "its user name or password holds a blank or control character (write a blank as "
                 "%20)");
-        case ProxyFault::None: break;
-    }
-    return {};
-}
-
-QString ProxyFaultTextChinese(ProxyFault fault) {
-    switch (fault) {
-        case ProxyFault::NotHttp: return QStringLiteral("只能使用 http:// 代理");
-        case ProxyFault::BadHost: return QStringLiteral("主机名或地址无效");
-        case ProxyFault::NoPort: return QStringLiteral("缺少端口号");
-        case ProxyFault::BadPort: return QStringLiteral("端口号须为 1 到 65535 之间的数字");
-        case ProxyFault::HasPath: return QStringLiteral("代理地址不能带路径");
-        case ProxyFault::BadCredentials:
-            return QStringLiteral("用户名或密码含有空格或控制字符（空格请写作 %20）");
         case ProxyFault::None: break;
     }
     return {};
@@ -171,12 +155,13 @@ CommandLine RefuseProxy(const QString& source, const QString& value, ProxyFault 
                               QStringLiteral(": ") + ProxyFaultText(fault) + advice);
     line.windowMessage = QStringLiteral("代理设置有误，无法启动：\n") + source +
                          QStringLiteral(" = ") + value + QStringLiteral("\n") +
-                         ProxyFaultTextChinese(fault);
+                         ProxyFaultChinese(fault);
     return line;
 }
 
 CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, const Text& defaultSite,
-                  const ProxyEnvironment& environment) {
+                  const ProxyEnvironment& environment, const SavedConnectionReader& readSaved,
+                  QStringList& notices) {
     if (!parser.parse(arguments))
         return Refuse(parser.errorText() + QStringLiteral(" See trevolin --help."));
 
@@ -209,39 +194,54 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         return line;
     }
 
+    // What 设置 saved stands in for an option not given; the store is read
+    // only when it may.
+    const bool loadsSite = !parser.isSet(kShare) && !check;
+    SavedConnection saved;
+    if (readSaved && ((loadsSite && !parser.isSet(kSite)) || !parser.isSet(kProxy))) {
+        saved = readSaved();
+    }
+    line.proxyEnvironment = environment;
     line.siteRoot = defaultSite;
     if (parser.isSet(kSite)) {
         const Checked<Text> site =
-            CheckWebAddress(parser.value(kSite), QStringLiteral("--site"), true);
+            CheckAddressOption(parser.value(kSite), QStringLiteral("--site"), true);
         if (!site.problem.isEmpty()) return Refuse(site.problem);
         line.siteRoot = site.value;
+    } else if (loadsSite && !saved.site.empty()) {
+        const Checked<Text> site = CheckAddressOption(
+            QString::fromStdString(saved.site), QStringLiteral("the site saved in 设置"), true);
+        if (site.problem.isEmpty()) {
+            line.siteRoot = site.value;
+        } else {
+            notices.append(QStringLiteral("trevolin: ") + site.problem +
+                           QStringLiteral("; it is not used"));
+        }
     }
+    const QString savedProxy = QString::fromStdString(saved.proxy);
+    const ProxyFault savedProxyFault =
+        savedProxy.isEmpty() ? ProxyFault::None : CheckProxySetting(savedProxy);
     if (parser.isSet(kProxy)) {
         const QString given = parser.value(kProxy);
-        const ProxyFault fault =
-            given.isEmpty() ? ProxyFault::BadHost : CheckProxyAddress(ToText(given));
-        if (fault != ProxyFault::None || ToQString(ToText(given)) != given) {
-            return RefuseProxy(QStringLiteral("--proxy"), given,
-                               fault == ProxyFault::None ? ProxyFault::BadHost : fault,
+        if (const ProxyFault fault = CheckProxySetting(given); fault != ProxyFault::None) {
+            return RefuseProxy(QStringLiteral("--proxy"), given, fault,
                                QStringLiteral("; give HOST:PORT of an HTTP proxy"));
         }
-        line.proxy.fixed = *ProxyAddressOf(ToText(given));
+        line.proxy = ProxyChoiceOf(given, environment);
+    } else if (!savedProxy.isEmpty() && savedProxyFault == ProxyFault::None) {
+        line.proxy = ProxyChoiceOf(savedProxy, environment);
     } else {
-        // A variable that is set but empty names no proxy, as for curl.
-        const std::pair<const char*, const std::optional<Text>*> variables[] = {
-            {"http_proxy", &environment.httpProxy},
-            {environment.httpsProxyName, &environment.httpsProxy},
-            {environment.allProxyName, &environment.allProxy}};
-        for (const auto& [name, value] : variables) {
-            if (!*value || (*value)->empty()) continue;
-            if (const ProxyFault fault = CheckProxyAddress(**value); fault != ProxyFault::None) {
-                // Shown as the environment holds it, in the locale's encoding.
-                return RefuseProxy(QString::fromLatin1(name), QString::fromLocal8Bit(**value),
-                                   fault, QStringLiteral("; mend it or give --proxy HOST:PORT"));
-            }
+        if (!savedProxy.isEmpty()) {
+            notices.append(QStringLiteral("trevolin: the proxy saved in 设置 is ") +
+                           Quoted(savedProxy) + QStringLiteral(": ") +
+                           ProxyFaultText(savedProxyFault) + QStringLiteral("; it is not used"));
         }
-        line.proxy.fromEnvironment = true;
-        line.proxy.environment = environment;
+        if (const std::optional<EnvironmentProxyFault> bad = CheckEnvironmentProxies(environment)) {
+            // Shown as the environment holds it, in the locale's encoding.
+            return RefuseProxy(QString::fromLatin1(bad->name), QString::fromLocal8Bit(bad->value), bad->fault,
+                               QStringLiteral("; mend it or give --proxy HOST:PORT"));
+        }
+        line.proxy = ProxyChoiceOf({}, environment);
     }
 
     const bool search = parser.isSet(kSearch);
@@ -267,6 +267,11 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     line.format = format == QLatin1String("json") ? OutputFormat::Json : OutputFormat::Tsv;
     if (search) {
         line.mode = RunMode::Search;
+        if (line.siteRoot.empty()) {
+            return Refuse(QStringLiteral(
+                "no site to search: this build names none and none is saved in 设置; "
+                "give --site URL"));
+        }
         const QString keyword = parser.value(kSearch);
         line.keyword = ToText(keyword);
         if (ToQString(line.keyword) != keyword) {
@@ -284,7 +289,7 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     if (share) {
         line.mode = RunMode::Share;
         const Checked<Text> detail =
-            CheckWebAddress(parser.value(kShare), QStringLiteral("--share"), false);
+            CheckAddressOption(parser.value(kShare), QStringLiteral("--share"), false);
         if (!detail.problem.isEmpty()) return Refuse(detail.problem);
         line.detailUrl = detail.value;
     }
@@ -308,10 +313,13 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSite,
-                             const ProxyEnvironment& environment) {
+                             const ProxyEnvironment& environment,
+                             const SavedConnectionReader& readSaved) {
     QCommandLineParser parser;
     AddOptions(parser);
-    CommandLine line = Parse(parser, arguments, defaultSite, environment);
+    QStringList notices;
+    CommandLine line = Parse(parser, arguments, defaultSite, environment, readSaved, notices);
+    line.notices = notices;
     line.headless = parser.isSet(kSearch) || parser.isSet(kShare) || parser.isSet(kCheck) ||
                     parser.isSet(kClearHistory);
     return line;

@@ -5,10 +5,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/HeadlessSearch.h"
+#include "session/SiteAndProxy.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -28,8 +30,13 @@ struct CommandLine {
     // --search, --share, --check or --clear-history: a run without a window,
     // also when refused.
     bool headless = false;
-    Text siteRoot;  // ends in "/"
+    Text siteRoot;  // ends in "/"; empty when none is built in, saved or given
     ProxyChoice proxy;
+    // The proxy variables, for a proxy emptied in 设置 while the window runs.
+    ProxyEnvironment proxyEnvironment;
+    // Saved settings left unused because they no longer pass the checks: one
+    // line each for stderr.
+    QStringList notices;
     Text keyword;  // Search
     int page = 1;  // Search
     OutputFormat format = OutputFormat::Tsv;
@@ -46,10 +53,16 @@ struct CommandLine {
     }
 };
 
+// Reads what 设置 saved (the store is opened only when asked).
+using SavedConnectionReader = std::function<SavedConnection()>;
+
 // `arguments` start with the program's name. `defaultSite` is the site root
-// the program was built with; `environment` is read only without --proxy.
+// the program was built with, empty for none; `environment` is read only
+// without --proxy. Where an option is not given, what `readSaved` gives
+// wins over the built-in site and over the environment.
 [[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSite,
-                                           const ProxyEnvironment& environment);
+                                           const ProxyEnvironment& environment,
+                                           const SavedConnectionReader& readSaved = {});
 
 // The arguments as the program received them, in the locale's encoding.
 [[nodiscard]] QStringList ArgumentsOf(int argc, char** argv);

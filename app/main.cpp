@@ -11,7 +11,9 @@
 #include "app/Config.h"
 #include "app/QuitSignals.h"
 #include "cli/HeadlessSearch.h"
+#include "session/Settings.h"
 #include "session/ShareMemory.h"
+#include "session/SiteAndProxy.h"
 #include "store/Store.h"
 #include "windows/AppIcon.h"
 #include "windows/DesktopSeams.h"
@@ -28,7 +30,24 @@ std::shared_ptr<trevolin::Store> OpenStore() {
     return std::move(opened.store);
 }
 
-int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
+// The user's store, opened on first use and then shared by the whole run.
+class StoreOnDemand {
+  public:
+    [[nodiscard]] const std::shared_ptr<trevolin::Store>& Get() {
+        if (!opened_) {
+            store_ = OpenStore();
+            opened_ = true;
+        }
+        return store_;
+    }
+
+  private:
+    std::shared_ptr<trevolin::Store> store_;
+    bool opened_ = false;
+};
+
+int RunWindow(int argc, char** argv, const trevolin::CommandLine& line,
+              const std::shared_ptr<trevolin::Store>& store) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(trevolin::AppIcon());
     // Lets the desktop match the windows to the menu entry and its icon.
@@ -38,12 +57,12 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line) {
     // last window; it ends the program itself when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const std::shared_ptr<trevolin::Store> store = OpenStore();
     trevolin::DesktopLinkOpener opener;
     trevolin::MessageBoxNotifier notifier;
     trevolin::SearchWindow window(trevolin::SearchWindowSetup{
         line.siteRoot, trevolin::config::kAuthorAccount1, trevolin::config::kAuthorAccount2,
-        trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy, true, store});
+        trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy, true, store,
+        line.proxyEnvironment});
     QObject::connect(&window, &trevolin::SearchWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // A logout or a kill ends the window as Esc does: loads cancelled, exit 0.
@@ -81,10 +100,15 @@ int ShowRefusal(int argc, char** argv, const trevolin::CommandLine& line) {
 
 int main(int argc, char** argv) {
     using trevolin::RunMode;
-    // Everything but the window runs before, and without, a display.
-    const trevolin::CommandLine line =
-        trevolin::ParseCommandLine(trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
-                                   trevolin::ProxyEnvironment::Read());
+    StoreOnDemand store;
+    // Everything but the window runs before, and without, a display. What
+    // 设置 saved is read only for a run that loads without --site or --proxy.
+    const trevolin::CommandLine line = trevolin::ParseCommandLine(
+        trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
+        trevolin::ProxyEnvironment::Read(),
+        [&store] { return trevolin::SavedConnectionOf(trevolin::Settings(store.Get())); });
+    for (const QString& notice : line.notices)
+        std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
     switch (line.mode) {
         case RunMode::Help:
         case RunMode::Version:
@@ -97,16 +121,17 @@ int main(int argc, char** argv) {
             }
             return trevolin::kExitBadCommandLine;
         case RunMode::ClearHistory: {
-            const std::shared_ptr<trevolin::Store> store = OpenStore();
-            if (!store) return 1;
+            const std::shared_ptr<trevolin::Store>& opened = store.Get();
+            if (!opened) return 1;
             // The one line below says it all; the store's own complaint would repeat it.
-            store->SetComplaint({});
+            opened->SetComplaint({});
             trevolin::SqliteStatus outcome;
-            store->ClearHistory(
+            opened->ClearHistory(
                 [&outcome](const trevolin::SqliteStatus& status) { outcome = status; });
-            store->Flush();
+            opened->Flush();
             if (!outcome.ok()) {
-                std::fprintf(stderr, "trevolin: the search history was not cleared: %s\n",
+                std::fprintf(stderr, "trevolin: the search history was not cleared: %s
+",
                              outcome.message.c_str());
                 return 1;
             }
@@ -120,7 +145,7 @@ int main(int argc, char** argv) {
             trevolin::HeadlessJob job = line.Job();
             // Only what --resolve and --check find out is kept; a search
             // without a window leaves no history.
-            if (line.resolve || line.mode == RunMode::Check) job.store = OpenStore();
+            if (line.resolve || line.mode == RunMode::Check) job.store = store.Get();
             const trevolin::HeadlessResult result = trevolin::RunHeadless(job);
             std::fputs(result.out.c_str(), stdout);
             std::fputs(result.err.c_str(), stderr);
@@ -129,5 +154,5 @@ int main(int argc, char** argv) {
         case RunMode::Window:
             break;
     }
-    return RunWindow(argc, argv, line);
+    return RunWindow(argc, argv, line, store.Get());
 }

@@ -12,6 +12,11 @@ Text PercentEncodeKeyword(const Text& keyword) { return PercentEncode(keyword); 
 Paging::Paging(Text siteRoot)
     : siteRoot_(std::move(siteRoot)), prefix_(siteRoot_ + "search.asp?wd=") {}
 
+void Paging::SetSiteRoot(Text siteRoot) {
+    siteRoot_ = std::move(siteRoot);
+    prefix_ = siteRoot_ + (pagedPrefix_ ? "search.asp?r=0&wd=" : "search.asp?wd=");
+}
+
 PageRequest Paging::Search(const Text& keyword) {
     lastAsked_ = 1;
     return PageRequest{prefix_ + PercentEncodeKeyword(keyword), 1};
@@ -19,6 +24,7 @@ PageRequest Paging::Search(const Text& keyword) {
 
 std::optional<PageRequest> Paging::NextPage(const Text& keyword) {
     if (lastAsked_ == 0) return std::nullopt;
+    pagedPrefix_ = true;
     prefix_ = siteRoot_ + "search.asp?r=0&wd=";
     const int from = shownPage_ > 0 ? shownPage_ : lastAsked_;
     // The URL counts pages from 0, so the page after page n is n. There is

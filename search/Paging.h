@@ -24,6 +24,9 @@ class Paging {
 public:
     explicit Paging(Text siteRoot);
 
+    // The site of the requests from now on; the page numbers go on as they were.
+    void SetSiteRoot(Text siteRoot);
+
     [[nodiscard]] const Text& SearchUrlPrefix() const { return prefix_; }
     // The page whose rows are listed; 0 before any page was shown.
     [[nodiscard]] int ShownPage() const { return shownPage_; }
@@ -42,6 +45,7 @@ private:
 
     Text siteRoot_;
     Text prefix_;
+    bool pagedPrefix_ = false;  // the "r=0" form, from the first next page on
     int shownPage_ = 0;
     int lastAsked_ = 0;  // the page of the newest request; 0 until the first
 };

@@ -55,12 +55,15 @@ struct ResultSession::LoadedPage {
     Text countText;
     std::vector<ResultEntry> rows;
     Text url;
+    Text siteRoot;          // of the rows' links
     StoredKnowledge known;  // what the store knew of the rows' shares
 };
 
 ResultSession::ResultSession(Setup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
+      siteRoot_(setup_.siteRoot),
+      shownSiteRoot_(setup_.siteRoot),
       paging_(setup_.siteRoot),
       model_(new ResultTableModel(this)),
       memory_(setup_.store, setup_.now),
@@ -84,15 +87,42 @@ void ResultSession::CancelAll() {
     emit loadingChanged();
 }
 
-void ResultSession::Search(const Text& keyword) { StartResultLoad(paging_.Search(keyword)); }
+void ResultSession::SetSiteRoot(const Text& siteRoot) {
+    siteRoot_ = siteRoot;
+    paging_.SetSiteRoot(siteRoot);
+}
+
+void ResultSession::ShowNoSite() {
+    countLabel_ = QStringLiteral("未设置搜索站点");
+    countTip_ = QStringLiteral("未设置搜索站点：按 Ctrl+, 打开设置，填写站点地址");
+    emit pageShown();
+}
+
+void ResultSession::SetProxy(const ProxyChoice& proxy) {
+    setup_.proxy = proxy;
+    shares_.SetProxy(proxy);
+}
+
+void ResultSession::Search(const Text& keyword) {
+    if (!HasSite()) return ShowNoSite();
+    StartResultLoad(paging_.Search(keyword));
+}
 
 bool ResultSession::NextPage(const Text& keyword) {
+    if (!HasSite()) {
+        ShowNoSite();
+        return true;
+    }
     const std::optional<PageRequest> request = paging_.NextPage(keyword);
     if (request) StartResultLoad(*request);
     return request.has_value();
 }
 
 bool ResultSession::Jump(const Text& keyword, const Text& pageBoxText) {
+    if (!HasSite()) {
+        ShowNoSite();
+        return true;
+    }
     const std::optional<PageRequest> request = paging_.Jump(keyword, pageBoxText);
     if (request) StartResultLoad(*request);
     return request.has_value();
@@ -103,13 +133,13 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
     const int pageNumber = request.page;
     loads_.Start<LoadedPage>(
         {kResultList, HostOf(url)},
-        [url, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = setup_.siteRoot,
+        [url, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = siteRoot_,
          nowMs = memory_.Now()](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
-            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url, {}};
+            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url, siteRoot, {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 loaded.rows.push_back({ToQString(row.title),
@@ -132,7 +162,7 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
             ApplyResultPage(page, pageNumber);
             emit loadingChanged();
         },
-        LoadedPage{false, WebAccessErrorText(713), {}, {}, url, {}});
+        LoadedPage{false, WebAccessErrorText(713), {}, {}, url, siteRoot_, {}});
     emit loadingChanged();
 }
 
@@ -140,6 +170,7 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber) {
     ++pageSerial_;
     loads_.CancelGroup(kPageWork);
     memory_.Take(std::move(page.known));
+    shownSiteRoot_ = page.siteRoot;
     rows_ = std::move(page.rows);
     // Column 0 names what the user is looking for, as the box says now.
     rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
@@ -158,7 +189,7 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber) {
 
 Text ResultSession::DetailPageUrl(int row) const {
     const ResultEntry* entry = Row(row);
-    return setup_.siteRoot + (entry != nullptr ? entry->detailLink : Text());
+    return shownSiteRoot_ + (entry != nullptr ? entry->detailLink : Text());
 }
 
 void ResultSession::Select(int row) {
@@ -193,7 +224,7 @@ void ResultSession::AnswerSelection(int row, const Text& link, const QString& wh
 
 void ResultSession::LoadMemberPage(int row) {
     const ResultEntry* entry = Row(row);
-    const Text url = setup_.siteRoot + (entry != nullptr ? entry->memberLink : Text());
+    const Text url = shownSiteRoot_ + (entry != nullptr ? entry->memberLink : Text());
     const unsigned long long serial = pageSerial_;
     struct Loaded {
         bool ok = false;

@@ -81,7 +81,19 @@ class ResultSession : public QObject {
     [[nodiscard]] bool Loading() const;
     [[nodiscard]] LoadScheduler& Loads() { return loads_; }
 
-    // What the user asks for. The keyword is what the box holds.
+    // The site of the next result page; the rows shown keep the site they
+    // came from. Empty for none: a search then only says so.
+    void SetSiteRoot(const Text& siteRoot);
+    [[nodiscard]] const Text& SiteRoot() const { return siteRoot_; }
+    [[nodiscard]] bool HasSite() const { return !siteRoot_.empty(); }
+    // The count label says no site is set; nothing loads.
+    void ShowNoSite();
+    // The proxy of every load started from now on.
+    void SetProxy(const ProxyChoice& proxy);
+    [[nodiscard]] const ProxyChoice& Proxy() const { return setup_.proxy; }
+
+    // What the user asks for. The keyword is what the box holds. Without a
+    // site each only shows ShowNoSite() and loads nothing.
     void Search(const Text& keyword);
     // False before any search: there is no page to go on from; nothing loads.
     bool NextPage(const Text& keyword);
@@ -159,6 +171,8 @@ class ResultSession : public QObject {
     void CheckMemberShare(int index, bool again);
 
     Setup setup_;
+    Text siteRoot_;       // of the next result page
+    Text shownSiteRoot_;  // of the rows shown
     Paging paging_;
     LoadScheduler loads_;
     ResultTableModel* model_;

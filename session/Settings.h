@@ -53,6 +53,10 @@ class Settings final : public QObject {
     // Every setting, one line each.
     inline static const SettingKey<bool> AutoCheck{"autoCheck", true};  // 自动检查分享链接
     inline static const SettingKey<bool> HideDead{"hideDead", false};   // 隐藏失效资源
+    // 设置's site root and proxy, UTF-8 as checked and saved; empty for none
+    // (no site saved; the environment's proxy).
+    inline static const SettingKey<std::string> SiteRoot{"siteRoot", {}};
+    inline static const SettingKey<std::string> Proxy{"proxy", {}};
 
     // Null `store`: nothing outlives the run.
     explicit Settings(std::shared_ptr<Store> store, QObject* parent = nullptr);

@@ -67,6 +67,9 @@ class SharePipeline {
     // `loads` and `memory` outlive this object and belong to its thread.
     SharePipeline(LoadScheduler& loads, ShareMemory& memory, Setup setup);
 
+    // The proxy of the work started from now on.
+    void SetProxy(const ProxyChoice& proxy) { setup_.proxy = proxy; }
+
     using ResolveDone = std::function<void(const DetailAnswer&)>;
     using CheckDone = std::function<void(const KnownVerdict&)>;
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "session/QtText.h"
 #include "session/ResultTableModel.h"
 #include "session/Settings.h"
+#include "session/SiteAndProxy.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "windows/Captions.h"
@@ -31,6 +33,7 @@
 #include "windows/ReportList.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
+#include "windows/SettingsDialog.h"
 
 namespace trevolin {
 namespace {
@@ -165,6 +168,15 @@ void SearchWindow::BuildControls() {
     hideDead->setObjectName(QStringLiteral("hideDead"));
     hideDead->setCheckable(true);
     BindSwitch(hideDead, Settings::HideDead);
+    resultMenu_->addSeparator();
+    QAction* settings = resultMenu_->addAction(QStringLiteral("设置…"));
+    settings->setObjectName(QStringLiteral("openSettings"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, &SearchWindow::OpenSettings);
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
+    settingsKey->setContext(Qt::WindowShortcut);
+    connect(settingsKey, &QShortcut::activated, this, &SearchWindow::OpenSettings);
     view_->SetHideDead(settings_->Value(Settings::HideDead));
     settings_->Watch(Settings::HideDead, view_, [this](bool on) { view_->SetHideDead(on); });
     // The count label says how many rows of the page are hidden.
@@ -251,14 +263,14 @@ bool SearchWindow::KeywordCanBeSent() {
 }
 
 void SearchWindow::Search() {
-    if (!KeywordCanBeSent()) return;
+    if (!SiteIsSet() || !KeywordCanBeSent()) return;
     history_->Record(keywordBox_->text());
     ShowSecondCaption();
     session_.Search(Keyword());
 }
 
 void SearchWindow::NextPage() {
-    if (!KeywordCanBeSent()) return;
+    if (!SiteIsSet() || !KeywordCanBeSent()) return;
     if (!session_.NextPage(Keyword())) {
         setup_.notifier->Show("请先搜索内容，谢谢！"_cp);
         return;
@@ -267,7 +279,7 @@ void SearchWindow::NextPage() {
 }
 
 void SearchWindow::Jump() {
-    if (!KeywordCanBeSent()) return;
+    if (!SiteIsSet() || !KeywordCanBeSent()) return;
     if (!session_.Jump(Keyword(), ToText(pageBox_->text()))) {
         setup_.notifier->Show("当前欲跳转的页面为空_请输入需要跳转的页面"_cp);
         return;
@@ -360,6 +372,51 @@ void SearchWindow::DockMemberWindow() {
 void SearchWindow::moveEvent(QMoveEvent* event) {
     FixedWindow::moveEvent(event);
     DockMemberWindow();
+}
+
+void SearchWindow::showEvent(QShowEvent* event) {
+    FixedWindow::showEvent(event);
+    if (shownBefore_) return;
+    shownBefore_ = true;
+    // After the window is on the screen, so the dialog has it to sit on.
+    if (!session_.HasSite()) {
+        QMetaObject::invokeMethod(this, &SearchWindow::OpenSettings, Qt::QueuedConnection);
+    }
+}
+
+SettingsDialog* SearchWindow::SettingsWindow() const { return settingsDialog_.data(); }
+
+void SearchWindow::OpenSettings() {
+    if (settingsDialog_) {
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+        return;
+    }
+    const ProxyChoice& proxy = session_.Proxy();
+    settingsDialog_ = new SettingsDialog(
+        {session_.SiteRoot(), proxy.fromEnvironment ? QString() : ToQString(proxy.fixed),
+         settings_->Value(Settings::AutoCheck), settings_->Value(Settings::HideDead)},
+        setup_.proxyEnvironment, this);
+    settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(settingsDialog_.data(), &SettingsDialog::saved, this, &SearchWindow::ApplySettings);
+    settingsDialog_->open();
+}
+
+void SearchWindow::ApplySettings(const SettingsValues& values) {
+    settings_->Set(Settings::SiteRoot, ToQString(values.siteRoot).toStdString());
+    settings_->Set(Settings::Proxy, values.proxy.toStdString());
+    settings_->Set(Settings::AutoCheck, values.autoCheck);
+    settings_->Set(Settings::HideDead, values.hideDead);
+    // The page shown stays as it is; the next loads go where the user said.
+    session_.SetSiteRoot(values.siteRoot);
+    session_.SetProxy(ProxyChoiceOf(values.proxy, setup_.proxyEnvironment));
+}
+
+bool SearchWindow::SiteIsSet() {
+    if (session_.HasSite()) return true;
+    session_.ShowNoSite();
+    OpenSettings();
+    return false;
 }
 
 void SearchWindow::closeEvent(QCloseEvent* event) {

@@ -28,7 +28,9 @@ class Notifier;
 class ResultViewProxy;
 class RowNote;
 class Settings;
+class SettingsDialog;
 class Store;
+struct SettingsValues;
 template <class T>
 struct SettingKey;
 
@@ -46,6 +48,8 @@ struct SearchWindowSetup {
     // The keyword history, resolved shares, verdicts and the menu's switches
     // across runs; null to keep them for this window only.
     std::shared_ptr<Store> store{};
+    // The proxy variables, used once 设置's proxy is emptied.
+    ProxyEnvironment proxyEnvironment{};
 };
 
 // The window the user works in: keyword, search, result list, paging, clock
@@ -74,6 +78,10 @@ class SearchWindow : public FixedWindow {
     void ClockTick();
     void AddAuthorContact();
     void JoinAuthorGroup();
+    // Opens 设置 (Ctrl+,), modal to this window, or raises it when open.
+    void OpenSettings();
+    // The 设置 dialog while it is open.
+    [[nodiscard]] SettingsDialog* SettingsWindow() const;
 
   signals:
     // SearchWindow has closed; MemberWindow went with it and the program ends.
@@ -82,6 +90,8 @@ class SearchWindow : public FixedWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // With no site at all, 设置 opens with the window, to ask for one.
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildControls();
@@ -110,6 +120,10 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] bool KeywordCanBeSent();
     [[nodiscard]] Text Keyword() const;
     void UpdateBusyCursor();
+    // What 设置 saved, applied at once: the next loads' site and proxy, the switches.
+    void ApplySettings(const SettingsValues& values);
+    // False, after saying so and opening 设置, when no site is set.
+    [[nodiscard]] bool SiteIsSet();
 
     SearchWindowSetup setup_;
     ResultSession session_;
@@ -117,6 +131,8 @@ class SearchWindow : public FixedWindow {
     KeywordHistory* history_ = nullptr;
     KeywordDropDown* dropDown_ = nullptr;
     QPointer<MemberWindow> memberWindow_;
+    QPointer<SettingsDialog> settingsDialog_;
+    bool shownBefore_ = false;
 
     QLineEdit* keywordBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;

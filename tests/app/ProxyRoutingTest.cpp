@@ -7,40 +7,12 @@
 #include "tests/app/ClientProcess.h"
 #include "site/SampleSite.h"
 #include "site/SitePages.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/SiteScript.h"
+#include "tests/support/RecordingProxy.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
 
 namespace {
-
-// A forward proxy on loopback that records each request and answers it as the
-// site would, so a run through it succeeds.
-class RecordingProxy {
-  public:
-    explicit RecordingProxy(std::string siteRoot)
-        : siteRoot_(std::move(siteRoot)), server_([this](const RecordedRequest& request) {
-              const std::string path = request.target.rfind(siteRoot_, 0) == 0
-                                           ? request.target.substr(siteRoot_.size() - 1)
-                                           : request.target;
-              return SiteScript(site::Respond(path, siteRoot_));
-          }) {}
-
-    [[nodiscard]] bool ok() const { return server_.ok(); }
-    [[nodiscard]] QString Address() const {
-        return QStringLiteral("127.0.0.1:%1").arg(server_.port());
-    }
-    [[nodiscard]] std::vector<std::string> Targets() const {
-        std::vector<std::string> targets;
-        for (const RecordedRequest& request : server_.Requests()) targets.push_back(request.target);
-        return targets;
-    }
-
-  private:
-    std::string siteRoot_;
-    LoopbackServer server_;
-};
 
 enum class Route { ProxyA, ProxyB, Direct };
 

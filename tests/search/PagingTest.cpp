@@ -109,5 +109,24 @@ TEST(PagingTest, NextPageGoesOnFromThePageShown) {
     EXPECT_EQ(next->page, 5);
 }
 
+// Another site (saved in 设置) takes the next request; the paging goes on
+// from the page shown, in the URL form it had come to.
+TEST(PagingTest, AnotherSiteKeepsThePagingState) {
+    const Text other = "https://other.example/mirror/";
+    Paging paging(kRoot);
+    paging.SetSiteRoot(other);
+    EXPECT_EQ(paging.Search("abc").url, other + "search.asp?wd=abc");
+
+    Paging paged(kRoot);
+    paged.Shown(paged.Search("abc").page);
+    paged.Shown(paged.NextPage("abc")->page);
+    paged.SetSiteRoot(other);
+    const auto next = paged.NextPage("abc");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->url, other + "search.asp?r=0&wd=abc&p=&page=2");
+    EXPECT_EQ(next->page, 3);
+    EXPECT_EQ(paged.Search("abc").url, other + "search.asp?r=0&wd=abc");
+}
+
 }  // namespace
 }  // namespace trevolin

@@ -83,6 +83,14 @@ struct WindowUnderTest {
         window->show();
     }
 
+    // A window made from `setup`, with this object's opener and notifier.
+    explicit WindowUnderTest(SearchWindowSetup setup) {
+        setup.opener = &opener;
+        setup.notifier = &notifier;
+        window = std::make_unique<SearchWindow>(std::move(setup));
+        window->show();
+    }
+
     template <class T>
     T* Find(const char* name) const {
         return window->findChild<T*>(QString::fromUtf8(name));

@@ -1,0 +1,60 @@
+#pragma once
+
+// The site and the proxy a run loads through: the checks every source of
+// them passes (the command line, the 设置 dialog, what the store kept) and
+// which source wins.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "text/Text.h"
+#include "web/ProxyChoice.h"
+
+namespace trevolin {
+
+// Why an address cannot be the site (or a page of it); None when it can.
+enum class AddressFault { None, Malformed, NotWeb, NoHost, NotRoot, OutsideCodePage936 };
+
+struct CheckedAddress {
+    Text address;  // code page 936; a root ends in "/"
+    AddressFault fault = AddressFault::None;
+};
+
+// An absolute http or https address with a host; `isRoot`: the site's root,
+// without query or fragment, given its closing "/" when it has none.
+[[nodiscard]] CheckedAddress CheckWebAddress(const QString& given, bool isRoot);
+// Why, in the dialog's words.
+[[nodiscard]] QString AddressFaultChinese(AddressFault fault);
+
+// A proxy as the user gives it, "HOST:PORT" (see CheckProxyAddress): an
+// empty text or one code page 936 cannot hold has no valid host.
+[[nodiscard]] ProxyFault CheckProxySetting(const QString& given);
+// Why, in the dialog's and the start-up message box's words.
+[[nodiscard]] QString ProxyFaultChinese(ProxyFault fault);
+
+// The first proxy variable that is set to something the client cannot use.
+struct EnvironmentProxyFault {
+    const char* name;
+    Text value;
+    ProxyFault fault;
+};
+[[nodiscard]] std::optional<EnvironmentProxyFault> CheckEnvironmentProxies(
+    const ProxyEnvironment& environment);
+
+// The proxy choice of a checked proxy setting: that proxy for every load, or,
+// for an empty one, the environment's variables.
+[[nodiscard]] ProxyChoice ProxyChoiceOf(const QString& checkedProxy,
+                                        const ProxyEnvironment& environment);
+
+// What 设置 kept in the store, as it was saved (UTF-8); empty for nothing.
+struct SavedConnection {
+    std::string site;
+    std::string proxy;
+};
+
+class Settings;
+[[nodiscard]] SavedConnection SavedConnectionOf(const Settings& settings);
+
+}  // namespace trevolin

@@ -1,0 +1,413 @@
+// 设置: opened by Ctrl+, and the row menu, and by itself when there is no
+// site; what it saves is checked first, kept in the store and used by the
+// next loads of the running window; 测试连接 says what a search would find.
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "session/Settings.h"
+#include "store/Store.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RecordingProxy.h"
+#include "tests/windows/AppTestSupport.h"
+#include "windows/SettingsDialog.h"
+
+using namespace trevolin;
+using namespace trevolin::testing;
+
+namespace {
+
+// The search for C语言 that 测试连接 and the window's first search make.
+const std::string kFirstSearch = "/search.asp?wd=C%D3%EF%D1%D4";
+
+std::shared_ptr<Store> OpenStore(const QTemporaryDir& dir) {
+    return Store::Open(dir.filePath(QStringLiteral("trevolin/trevolin.db")).toStdString()).store;
+}
+
+SettingsDialog* Dialog(const WindowUnderTest& ui) { return ui.window->SettingsWindow(); }
+
+template <class T>
+T* InDialog(const WindowUnderTest& ui, const char* name) {
+    return Dialog(ui)->findChild<T*>(QString::fromUtf8(name));
+}
+
+QLineEdit* SiteField(const WindowUnderTest& ui) { return InDialog<QLineEdit>(ui, "siteField"); }
+QLineEdit* ProxyField(const WindowUnderTest& ui) { return InDialog<QLineEdit>(ui, "proxyField"); }
+
+// Ctrl+, on the window, as a person presses it.
+void PressCtrlComma(const WindowUnderTest& ui) {
+    ui.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(ui.window.get());
+    QTest::keyClick(ui.KeywordBox(), Qt::Key_Comma, Qt::ControlModifier);
+}
+
+void OpenDialog(const WindowUnderTest& ui) {
+    PressCtrlComma(ui);
+    QTRY_VERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+}
+
+// Replaces a field's text and presses Enter in it.
+void EnterIn(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// A port nobody listens on: one the system just gave out and took back.
+std::string ClosedPortRoot() {
+    std::uint16_t port = 0;
+    {
+        LoopbackServer server([](const RecordedRequest&) { return Script{}; });
+        port = server.port();
+    }
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void opensWithTheSiteSelected();
+    void ctrlCommaAndTheRowMenuOpenIt();
+    void enterSavesAndTheNextSearchUsesIt();
+    void refusedFieldsKeepTheDialogOpen_data();
+    void refusedFieldsKeepTheDialogOpen();
+    void savedProxyCarriesTheNextLoads();
+    void switchesAreTheRowMenus();
+    void testConnectionCountsRows();
+    void testConnectionSaysWhyNot();
+    void escapeClosesTheDialogOnly();
+    void withoutASiteTheDialogOpensAtStart();
+};
+
+void SettingsDialogTest::opensWithTheSiteSelected() {
+    const std::string root = "http://127.0.0.1:9/";
+    WindowUnderTest ui(root);
+    OpenDialog(ui);
+    QCOMPARE(Dialog(ui)->windowTitle(), Q("设置"));
+    QVERIFY(Dialog(ui)->isModal());
+    QTRY_COMPARE(QApplication::focusWidget(), SiteField(ui));
+    QCOMPARE(SiteField(ui)->text(), QString::fromStdString(root));
+    QCOMPARE(SiteField(ui)->selectedText(), QString::fromStdString(root));
+    // The environment's proxy is an empty field.
+    QCOMPARE(ProxyField(ui)->text(), QString());
+}
+
+void SettingsDialogTest::ctrlCommaAndTheRowMenuOpenIt() {
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    OpenDialog(ui);
+    SettingsDialog* first = Dialog(ui);
+    // Asked again while it is open, the same dialog comes forward.
+    ui.window->OpenSettings();
+    QCOMPARE(Dialog(ui), first);
+    first->reject();
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+
+    SearchAndWait(ui, Q("abc"), 10);
+    RightClickRow(ui, 0);
+    QList<QAction*> items = ResultMenu(ui)->actions();
+    QCOMPARE(items.last()->objectName(), Q("openSettings"));
+    QCOMPARE(items.last()->text(), Q("设置…"));
+    Trigger(ui, "openSettings");
+    QTRY_VERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+}
+
+// Enter in the site field saves: the store keeps the site, the page shown
+// stays, and the next search goes to the new site.
+void SettingsDialogTest::enterSavesAndTheNextSearchUsesIt() {
+    site::SampleSite first;
+    site::SampleSite second;
+    QTemporaryDir data;
+    const std::shared_ptr<Store> store = OpenStore(data);
+    WindowUnderTest ui(first.Root(), false, store);
+    SearchAndWait(ui, Q("abc"), 10);
+    const QString countShown = ui.CountLabel()->text();
+    const QString detailShown = ui.Results()->CellText(0, 2);
+
+    OpenDialog(ui);
+    // Without its closing "/", which the check adds.
+    QString typed = QString::fromStdString(second.Root());
+    typed.chop(1);
+    EnterIn(SiteField(ui), typed);
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QCOMPARE(ui.window->UserSettings().Value(Settings::SiteRoot), second.Root());
+    QCOMPARE(ui.window->UserSettings().Value(Settings::Proxy), std::string());
+    QCOMPARE(ui.Results()->CellText(0, 2), detailShown);
+    QCOMPARE(ui.CountLabel()->text(), countShown);
+    QVERIFY(second.RequestedTargets().empty());
+
+    // The rows shown still open on the site they came from.
+    ui.ClickRow(0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    QCOMPARE(CountTargets(first, "/" + ToText(detailShown)), 1);
+
+    first.ClearLog();
+    SearchAndWait(ui, Q("abc"), 10);
+    QCOMPARE(second.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=abc"});
+    QCOMPARE(CountTargets(first, "/search.asp"), 0);
+
+    // Kept in the store for the next run.
+    store->Flush();
+    Settings later(OpenStore(data));
+    QCOMPARE(later.Value(Settings::SiteRoot), second.Root());
+}
+
+void SettingsDialogTest::refusedFieldsKeepTheDialogOpen_data() {
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QStringList>("environment");  // NAME=value
+    QTest::addColumn<QString>("siteProblem");
+    QTest::addColumn<QString>("proxyProblem");
+    const QString good = Q("http://127.0.0.1:9/");
+    const auto site = [&](const char* name, const char* given, const char* why) {
+        QTest::newRow(name) << Q(given) << QString() << QStringList() << Q(why) << QString();
+    };
+    site("empty site", "", "请填写站点地址");
+    site("ftp site", "ftp://example.com/", "须以 http:// 或 https:// 开头");
+    site("no scheme", "example.com", "须以 http:// 或 https:// 开头");
+    site("no host", "http:///path", "网址中缺少主机名");
+    site("query", "http://example.com/?a=1", "须是站点的根地址，不能带 ? 或 #");
+    site("blank inside", "http://exa mple.com/", "不是有效的网址，例如 http://example.com/");
+    site("host and port only", "127.0.0.1:8930", "不是有效的网址，例如 http://example.com/");
+    site("outside GBK", "http://例子.com/😀/", "含有 GBK 无法表示的字符");
+    const auto proxy = [&](const char* name, const char* given, const char* why) {
+        QTest::newRow(name) << good << Q(given) << QStringList() << QString() << Q(why);
+    };
+    proxy("socks proxy", "socks5://127.0.0.1:1080", "只能使用 http:// 代理");
+    proxy("no port", "proxy.example", "缺少端口号");
+    proxy("port 0", "proxy.example:0", "端口号须为 1 到 65535 之间的数字");
+    proxy("bad host", "proxy example:3128", "主机名或地址无效");
+    proxy("path", "proxy.example:3128/path", "代理地址不能带路径");
+    QTest::newRow("empty proxy, bad variable")
+        << good << QString() << QStringList{Q("http_proxy=socks5://127.0.0.1:1080")} << QString()
+        << Q("环境变量 http_proxy 的代理无法使用：只能使用 http:// 代理");
+    QTest::newRow("both refused") << Q("file:///etc") << Q("h:99999") << QStringList()
+                                  << Q("须以 http:// 或 https:// 开头")
+                                  << Q("端口号须为 1 到 65535 之间的数字");
+}
+
+// A refused field says why beside it, the dialog stays open and nothing is
+// saved or applied; mending the field saves.
+void SettingsDialogTest::refusedFieldsKeepTheDialogOpen() {
+    QFETCH(QString, site);
+    QFETCH(QString, proxy);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, siteProblem);
+    QFETCH(QString, proxyProblem);
+    ProxyEnvironment variables;
+    for (const QString& variable : environment) {
+        if (variable.startsWith(Q("http_proxy="))) variables.httpProxy = ToText(variable.mid(11));
+    }
+    const std::string root = "http://127.0.0.1:9/";
+    SearchWindowSetup setup{root, kAccount1, kAccount2, kGroupLink};
+    setup.proxyEnvironment = variables;
+    setup.proxy.fromEnvironment = true;
+    WindowUnderTest ui(setup);
+    OpenDialog(ui);
+    ProxyField(ui)->setText(proxy);
+    EnterIn(SiteField(ui), site);
+
+    QVERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+    const auto said = [&ui](const char* name) {
+        QLabel* label = InDialog<QLabel>(ui, name);
+        return label->isVisible() ? label->text() : QString();
+    };
+    QCOMPARE(said("siteProblem"), siteProblem);
+    QCOMPARE(said("proxyProblem"), proxyProblem);
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 siteProblem.isEmpty() ? ProxyField(ui) : SiteField(ui));
+    QCOMPARE(ui.window->UserSettings().Value(Settings::SiteRoot), std::string());
+    QCOMPARE(ui.window->Session().SiteRoot(), root);
+
+    // Mended, the same Enter saves.
+    ProxyField(ui)->setText(environment.isEmpty() ? QString() : Q("127.0.0.1:3128"));
+    EnterIn(SiteField(ui), Q("http://127.0.0.1:10/"));
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QCOMPARE(ui.window->Session().SiteRoot(), std::string("http://127.0.0.1:10/"));
+}
+
+// A proxy saved in 设置 carries the next result page; emptied again, the
+// loads go the environment's way (here: straight to the site).
+void SettingsDialogTest::savedProxyCarriesTheNextLoads() {
+    site::SampleSite site;
+    RecordingProxy proxy(site.Root());
+    QVERIFY(site.ok() && proxy.ok());
+    WindowUnderTest ui(site.Root());
+    OpenDialog(ui);
+    ProxyField(ui)->setText(Q("http://") + proxy.Address() + Q("/"));
+    QTest::keyClick(ProxyField(ui), Qt::Key_Return);
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    // Kept as every load uses it.
+    QCOMPARE(ui.window->UserSettings().Value(Settings::Proxy), proxy.Address().toStdString());
+    SearchAndWait(ui, Q("abc"), 10);
+    QCOMPARE(proxy.Targets(), std::vector<std::string>{site.Root() + "search.asp?wd=abc"});
+    // A selection's detail and member pages, and its share's check, go the same way.
+    ui.ClickRow(0);
+    QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    const auto through = [&proxy](const std::string& url) {
+        const std::vector<std::string> targets = proxy.Targets();
+        return std::count(targets.begin(), targets.end(), url);
+    };
+    QTRY_COMPARE(through(ui.opener.opened[0]), 1);
+    QCOMPARE(through(site.Root() + ToText(ui.Results()->CellText(0, 2))), 1);
+    QCOMPARE(through(site.Root() + ToText(ui.Results()->CellText(0, 3))), 1);
+    QVERIFY(site.RequestedTargets().empty());
+
+    OpenDialog(ui);
+    QCOMPARE(ProxyField(ui)->text(), proxy.Address());
+    EnterIn(ProxyField(ui), QString());
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    const std::size_t before = proxy.Targets().size();
+    SearchAndWait(ui, Q("abc"), 10);
+    QCOMPARE(proxy.Targets().size(), before);
+    QCOMPARE(site.RequestedTargets(), std::vector<std::string>{"/search.asp?wd=abc"});
+}
+
+// The dialog's two switches are the row menu's: each shows the other's state.
+void SettingsDialogTest::switchesAreTheRowMenus() {
+    WindowUnderTest ui("http://127.0.0.1:9/", true);
+    const auto menuItem = [&ui](const char* name) {
+        return ui.window->findChild<QAction*>(QString::fromUtf8(name));
+    };
+    menuItem("hideDead")->setChecked(true);
+    OpenDialog(ui);
+    QVERIFY(InDialog<QCheckBox>(ui, "autoCheck")->isChecked());
+    QVERIFY(InDialog<QCheckBox>(ui, "hideDead")->isChecked());
+    InDialog<QCheckBox>(ui, "autoCheck")->setChecked(false);
+    InDialog<QCheckBox>(ui, "hideDead")->setChecked(false);
+    // Only saving changes them.
+    QVERIFY(menuItem("hideDead")->isChecked());
+    QTest::keyClick(SiteField(ui), Qt::Key_Return);
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QVERIFY(!menuItem("autoCheck")->isChecked());
+    QVERIFY(!menuItem("hideDead")->isChecked());
+    QVERIFY(!ui.window->Session().AutoCheck());
+
+    // Cancel keeps them as they were.
+    OpenDialog(ui);
+    InDialog<QCheckBox>(ui, "autoCheck")->setChecked(true);
+    InDialog<QPushButton>(ui, "cancel")->click();
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QVERIFY(!menuItem("autoCheck")->isChecked());
+}
+
+// 测试连接 searches the site typed, not the window's, and says how many rows
+// came back; nothing is saved by it.
+void SettingsDialogTest::testConnectionCountsRows() {
+    site::SampleSite site;
+    RecordingProxy proxy(site.Root());
+    QVERIFY(site.ok() && proxy.ok());
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    SiteField(ui)->setText(QString::fromStdString(site.Root()));
+    InDialog<QPushButton>(ui, "testConnection")->click();
+    QLabel* result = InDialog<QLabel>(ui, "testResult");
+    QTRY_COMPARE(result->text(), Q("连接成功：找到 10 条资源"));
+    QCOMPARE(site.RequestedTargets(), std::vector<std::string>{kFirstSearch});
+    QVERIFY(Dialog(ui)->isVisible());
+    QCOMPARE(ui.window->Session().SiteRoot(), std::string("http://127.0.0.1:9/"));
+
+    // Through the proxy typed.
+    ProxyField(ui)->setText(proxy.Address());
+    InDialog<QPushButton>(ui, "testConnection")->click();
+    QCOMPARE(result->text(), Q("正在连接…"));
+    QTRY_COMPARE(result->text(), Q("连接成功：找到 10 条资源"));
+    QCOMPARE(proxy.Targets(), std::vector<std::string>{site.Root() + kFirstSearch.substr(1)});
+    QCOMPARE(site.RequestedTargets().size(), 1u);
+}
+
+void SettingsDialogTest::testConnectionSaysWhyNot() {
+    LoopbackServer missing([](const RecordedRequest&) {
+        return Script{Step::Send(RawResponse(404, "Not Found", "gone"))};
+    });
+    // Holds every request unanswered, until the dialog gives up on it.
+    LoopbackServer silent([](const RecordedRequest&) { return Script{Step::Hold()}; });
+    QVERIFY(missing.ok() && silent.ok());
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    QLabel* result = InDialog<QLabel>(ui, "testResult");
+    QPushButton* test = InDialog<QPushButton>(ui, "testConnection");
+
+    SiteField(ui)->setText(QString::fromStdString(ClosedPortRoot()));
+    test->click();
+    // The numbered failure, with libcurl's words.
+    QTRY_VERIFY(result->text().startsWith(Q("连接失败：711 ")));
+    QVERIFY2(result->text().contains(Q("Failed to connect")), qPrintable(result->text()));
+
+    SiteField(ui)->setText(QString::fromStdString(missing.Url("/")));
+    test->click();
+    QTRY_COMPARE(result->text(), Q("连接失败：404 Not Found"));
+
+    // A refused field is said, and nothing is loaded.
+    SiteField(ui)->setText(Q("ftp://127.0.0.1/"));
+    test->click();
+    QVERIFY(!result->isVisible());
+    QCOMPARE(InDialog<QLabel>(ui, "siteProblem")->text(), Q("须以 http:// 或 https:// 开头"));
+
+    // Closing the dialog drops a test still waiting; the window goes on.
+    SiteField(ui)->setText(QString::fromStdString(silent.Url("/")));
+    test->click();
+    QTRY_COMPARE(silent.Requests().size(), 1u);
+    Dialog(ui)->reject();
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QVERIFY(ui.window->isVisible());
+}
+
+void SettingsDialogTest::escapeClosesTheDialogOnly() {
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    QSignalSpy closed(ui.window.get(), &SearchWindow::closed);
+    OpenDialog(ui);
+    QVERIFY(QTest::qWaitForWindowActive(Dialog(ui)));
+    QTest::keyClick(SiteField(ui), Qt::Key_Escape);
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QVERIFY(ui.window->isVisible());
+    QCOMPARE(closed.count(), 0);
+    // With no dialog open, Esc ends the window as before.
+    ui.window->activateWindow();
+    ui.KeywordBox()->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
+    QTest::keyClick(ui.KeywordBox(), Qt::Key_Escape);
+    QTRY_COMPARE(closed.count(), 1);
+}
+
+// A window with no site asks for one as it opens and loads nothing, not even
+// through its proxy; until a site is saved, a search says so and asks again.
+void SettingsDialogTest::withoutASiteTheDialogOpensAtStart() {
+    site::SampleSite site;
+    RecordingProxy proxy(site.Root());
+    QVERIFY(site.ok() && proxy.ok());
+    SearchWindowSetup setup{{}, kAccount1, kAccount2, kGroupLink};
+    setup.proxy.fixed = ToText(proxy.Address());
+    setup.autoCheck = false;  // the search alone
+    WindowUnderTest ui(setup);
+    QTRY_VERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+    QCOMPARE(SiteField(ui)->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), SiteField(ui));
+    InDialog<QPushButton>(ui, "cancel")->click();
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+
+    for (const char* button : {"全网搜索", "下一页按钮", "跳转按钮"}) {
+        ui.PageBox()->setText(Q("2"));
+        ui.Click(button);
+        QCOMPARE(ui.CountLabel()->text(), Q("未设置搜索站点"));
+        QVERIFY(!ui.window->Session().Loading());
+        QTRY_VERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+        Dialog(ui)->reject();
+        QTRY_VERIFY(Dialog(ui) == nullptr);
+    }
+    QVERIFY(ui.notifier.shown.empty());
+    QVERIFY(proxy.Targets().empty());
+
+    ui.window->OpenSettings();
+    EnterIn(SiteField(ui), QString::fromStdString(site.Root()));
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    SearchAndWait(ui, Q("abc"), 10);
+    QCOMPARE(proxy.Targets(), std::vector<std::string>{site.Root() + "search.asp?wd=abc"});
+}
+
+QTEST_MAIN(SettingsDialogTest)
+#include "SettingsDialogTest.moc"
