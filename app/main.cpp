@@ -130,8 +130,7 @@ int main(int argc, char** argv) {
                 [&outcome](const trevolin::SqliteStatus& status) { outcome = status; });
             opened->Flush();
             if (!outcome.ok()) {
-                std::fprintf(stderr, "trevolin: the search history was not cleared: %s
-",
+                std::fprintf(stderr, "trevolin: the search history was not cleared: %s\n",
                              outcome.message.c_str());
                 return 1;
             }
