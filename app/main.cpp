@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     const trevolin::CommandLine line = trevolin::ParseCommandLine(
         trevolin::ArgumentsOf(argc, argv), trevolin::config::kSiteRoot,
         trevolin::ProxyEnvironment::Read(),
-        [&store] { return trevolin::SavedConnectionOf(trevolin::Settings(store.Get())); });
+        [] { return trevolin::SavedConnectionIn(trevolin::DefaultStorePath()); });
     for (const QString& notice : line.notices)
         std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
     switch (line.mode) {

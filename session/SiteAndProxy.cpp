@@ -5,6 +5,7 @@
 
 #include "session/QtText.h"
 #include "session/Settings.h"
+#include "store/Store.h"
 
 namespace trevolin {
 
@@ -83,6 +84,15 @@ ProxyChoice ProxyChoiceOf(const QString& checkedProxy, const ProxyEnvironment& e
 
 SavedConnection SavedConnectionOf(const Settings& settings) {
     return {settings.Value(Settings::SiteRoot), settings.Value(Settings::Proxy)};
+}
+
+SavedConnection SavedConnectionIn(const std::string& storePath) {
+    const std::map<std::string, std::string> kept = ReadSettingsOnly(storePath);
+    const auto valueOf = [&kept](const SettingKey<std::string>& key) {
+        const auto found = kept.find(key.name);
+        return found == kept.end() ? key.byDefault : found->second;
+    };
+    return {valueOf(Settings::SiteRoot), valueOf(Settings::Proxy)};
 }
 
 }  // namespace trevolin

@@ -56,5 +56,9 @@ struct SavedConnection {
 
 class Settings;
 [[nodiscard]] SavedConnection SavedConnectionOf(const Settings& settings);
+// The same, read from the store file at `storePath` without opening it as
+// the store: nothing is made, upgraded or set aside, so a run without a
+// window leaves the user's store as it found it.
+[[nodiscard]] SavedConnection SavedConnectionIn(const std::string& storePath);
 
 }  // namespace trevolin

@@ -112,6 +112,9 @@ SqliteStatus CheckVersion(sqlite3* db, bool& newer) {
         case SchemaAge::Known:
             return {};
         case SchemaAge::Newer:
+            // A damaged header can read as any version: only a sound file
+            // is taken for a newer program's (the check only reads).
+            if (SqliteStatus sound = CheckIntegrity(db); !sound.ok()) return sound;
             newer = true;
             return {SQLITE_SCHEMA, "it was written by a newer Trevolin (store version " +
                                        std::to_string(*version) + ", this program knows up to " +
@@ -182,6 +185,21 @@ bool MoveAside(const std::string& path, const std::string& to, std::string& why)
 }
 
 }  // namespace
+
+std::map<std::string, std::string> ReadSettingsOnly(const std::string& path) {
+    std::map<std::string, std::string> kept;
+    if (path.empty() || ::access(path.c_str(), R_OK) != 0) return kept;
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const SqliteDb db(opened);
+    if (code != SQLITE_OK) return kept;
+    sqlite3_busy_timeout(db.get(), 2000);
+    SqliteStatement statement(db.get(), "SELECT name, value FROM settings");
+    while (statement.Prepared().ok() && statement.Step()) {
+        kept[statement.Bytes(0)] = statement.Bytes(1);
+    }
+    return kept;
+}
 
 std::string DefaultStorePath() {
     // A relative XDG_DATA_HOME counts as unset, as for every XDG directory.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,11 @@ struct ExpiryCutoffs {
 // $XDG_DATA_HOME/trevolin/trevolin.db, or ~/.local/share/trevolin/trevolin.db;
 // empty when neither variable names a place.
 [[nodiscard]] std::string DefaultStorePath();
+
+// The settings table of the file at `path`, read without making, upgrading,
+// or setting aside anything: for a run that only needs what 设置 saved.
+// Empty when there is no file or it cannot be read.
+[[nodiscard]] std::map<std::string, std::string> ReadSettingsOnly(const std::string& path);
 
 class Store {
   public:

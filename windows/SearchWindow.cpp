@@ -393,18 +393,24 @@ void SearchWindow::OpenSettings() {
         return;
     }
     const ProxyChoice& proxy = session_.Proxy();
-    settingsDialog_ = new SettingsDialog(
-        {session_.SiteRoot(), proxy.fromEnvironment ? QString() : ToQString(proxy.fixed),
-         settings_->Value(Settings::AutoCheck), settings_->Value(Settings::HideDead)},
-        setup_.proxyEnvironment, this);
+    settingsShown_ = {session_.SiteRoot(),
+                      proxy.fromEnvironment ? QString() : ToQString(proxy.fixed),
+                      settings_->Value(Settings::AutoCheck), settings_->Value(Settings::HideDead)};
+    settingsDialog_ = new SettingsDialog(settingsShown_, setup_.proxyEnvironment, this);
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_.data(), &SettingsDialog::saved, this, &SearchWindow::ApplySettings);
     settingsDialog_->open();
 }
 
 void SearchWindow::ApplySettings(const SettingsValues& values) {
-    settings_->Set(Settings::SiteRoot, ToQString(values.siteRoot).toStdString());
-    settings_->Set(Settings::Proxy, values.proxy.toStdString());
+    // The site and proxy in use may be this run's --site and --proxy: kept
+    // for later runs only when the user changed them here.
+    if (values.siteRoot != settingsShown_.siteRoot) {
+        settings_->Set(Settings::SiteRoot, ToQString(values.siteRoot).toStdString());
+    }
+    if (values.proxy != settingsShown_.proxy) {
+        settings_->Set(Settings::Proxy, values.proxy.toStdString());
+    }
     settings_->Set(Settings::AutoCheck, values.autoCheck);
     settings_->Set(Settings::HideDead, values.hideDead);
     // The page shown stays as it is; the next loads go where the user said.

@@ -10,6 +10,7 @@
 #include "web/ProxyChoice.h"
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
+#include "windows/SettingsDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,9 +29,7 @@ class Notifier;
 class ResultViewProxy;
 class RowNote;
 class Settings;
-class SettingsDialog;
 class Store;
-struct SettingsValues;
 template <class T>
 struct SettingKey;
 
@@ -132,6 +131,9 @@ class SearchWindow : public FixedWindow {
     KeywordDropDown* dropDown_ = nullptr;
     QPointer<MemberWindow> memberWindow_;
     QPointer<SettingsDialog> settingsDialog_;
+    // What the open 设置 showed: a site or proxy this run was given on the
+    // command line is saved only when the user changes it there.
+    SettingsValues settingsShown_;
     bool shownBefore_ = false;
 
     QLineEdit* keywordBox_ = nullptr;

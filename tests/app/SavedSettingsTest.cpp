@@ -3,6 +3,7 @@
 // that no longer passes the checks is named on stderr and left unused, and
 // a search with no site at all is refused.
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/CommandLine.h"
@@ -195,6 +196,9 @@ void SavedSettingsTest::headlessSearchUsesTheSavedSite() {
     site::SampleSite site;
     QVERIFY(site.ok());
     QTemporaryDir data;
+    // Looking for saved values makes no store where there is none.
+    (void)RunClient({"--search", "abc", "--page", "1"}, {Q("XDG_DATA_HOME=") + data.path()});
+    QVERIFY(!QFileInfo::exists(data.filePath(Q("trevolin"))));
     {
         const std::shared_ptr<Store> store = OpenStore(data.path());
         Settings(store).Set(Settings::SiteRoot, site.Root());

@@ -69,6 +69,13 @@ TEST(StoreDamageTest, ADamagedFileIsMovedAsideAndAFreshStoreMade) {
              std::ofstream(folder.DbPath()) << std::string(8192, 'x');
          }},
         {"pages overwritten", WriteDamagedStore},
+        // Damage can make the header read as a newer program's version.
+        {"pages overwritten, a newer version",
+         [](const StoreFolder& folder) {
+             WriteDamagedStore(folder);
+             const SqliteDb look = folder.Look();
+             ASSERT_TRUE(Exec(look.get(), "PRAGMA user_version = 99").ok());
+         }},
         // A version no Trevolin writes says nothing of what the tables hold.
         {"version -1", [](const StoreFolder& folder) { SetVersion(folder, -1); }},
         {"the lowest version", [](const StoreFolder& folder) { SetVersion(folder, INT32_MIN); }},

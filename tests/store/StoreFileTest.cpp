@@ -125,6 +125,29 @@ TEST(StoreFileTest, AFileOfANewerProgramIsLeftAsItIsAndGivesNoStore) {
     EXPECT_EQ(folder.Keywords(), std::vector<std::string>{"kept"});
 }
 
+// What 设置 saved is read for a run without a window without making,
+// upgrading or writing the file, also a newer program's.
+TEST(StoreFileTest, SettingsAreReadWithoutTouchingTheFile) {
+    StoreFolder folder;
+    EXPECT_TRUE(ReadSettingsOnly(folder.DbPath()).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.Folder())) << "nothing made for a read";
+    {
+        auto store = folder.Open();
+        ASSERT_NE(store, nullptr);
+        store->SetSetting("siteRoot", "http://127.0.0.1:9/");
+        store->SetSetting("proxy", "127.0.0.1:10");
+    }
+    {
+        const SqliteDb look = folder.Look();
+        ASSERT_TRUE(Exec(look.get(), "PRAGMA user_version = 99").ok());
+    }
+    const std::string before = FileBytes(folder.DbPath());
+    const std::map<std::string, std::string> kept = ReadSettingsOnly(folder.DbPath());
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{{"proxy", "127.0.0.1:10"},
+                                                        {"siteRoot", "http://127.0.0.1:9/"}}));
+    EXPECT_EQ(FileBytes(folder.DbPath()), before);
+}
+
 // Times a clock never showed come back within the years it can, so that no
 // age worked out from them overflows.
 TEST(StoreFileTest, TimesFromTheFileAreBroughtIntoRange) {

@@ -54,15 +54,9 @@ void EnterIn(QLineEdit* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-// A port nobody listens on: one the system just gave out and took back.
-std::string ClosedPortRoot() {
-    std::uint16_t port = 0;
-    {
-        LoopbackServer server([](const RecordedRequest&) { return Script{}; });
-        port = server.port();
-    }
-    return "http://127.0.0.1:" + std::to_string(port) + "/";
-}
+// A port nobody listens on (discard), as the other window tests use it; a
+// port just given out and taken back could go to a parallel test's server.
+std::string ClosedPortRoot() { return "http://127.0.0.1:9/"; }
 
 }  // namespace
 
@@ -73,6 +67,7 @@ class SettingsDialogTest : public QObject {
     void opensWithTheSiteSelected();
     void ctrlCommaAndTheRowMenuOpenIt();
     void enterSavesAndTheNextSearchUsesIt();
+    void aRunsOwnSiteIsSavedOnlyWhenChanged();
     void refusedFieldsKeepTheDialogOpen_data();
     void refusedFieldsKeepTheDialogOpen();
     void savedProxyCarriesTheNextLoads();
@@ -154,6 +149,39 @@ void SettingsDialogTest::enterSavesAndTheNextSearchUsesIt() {
     store->Flush();
     Settings later(OpenStore(data));
     QCOMPARE(later.Value(Settings::SiteRoot), second.Root());
+}
+
+// A window started with --site and --proxy shows them in 设置; saving a
+// switch there must not make them every later run's site and proxy.
+void SettingsDialogTest::aRunsOwnSiteIsSavedOnlyWhenChanged() {
+    QTemporaryDir data;
+    const std::shared_ptr<Store> store = OpenStore(data);
+    SearchWindowSetup setup{"http://127.0.0.1:9/", kAccount1, kAccount2, kGroupLink};
+    setup.autoCheck = false;
+    setup.store = store;
+    setup.proxy.fixed = "127.0.0.1:10";
+    WindowUnderTest ui(std::move(setup));
+    OpenDialog(ui);
+    QCOMPARE(ProxyField(ui)->text(), Q("127.0.0.1:10"));
+    InDialog<QCheckBox>(ui, "hideDead")->setChecked(true);
+    QTest::keyClick(SiteField(ui), Qt::Key_Return);
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    store->Flush();
+    Settings kept(OpenStore(data));
+    QVERIFY(kept.Value(Settings::HideDead));
+    QCOMPARE(kept.Value(Settings::SiteRoot), std::string());
+    QCOMPARE(kept.Value(Settings::Proxy), std::string());
+
+    // Changed in the dialog, each is kept.
+    OpenDialog(ui);
+    SiteField(ui)->setText(Q("http://127.0.0.1:11/"));
+    EnterIn(ProxyField(ui), QString());
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    store->Flush();
+    Settings changed(OpenStore(data));
+    QCOMPARE(changed.Value(Settings::SiteRoot), std::string("http://127.0.0.1:11/"));
+    QCOMPARE(changed.Value(Settings::Proxy), std::string());
+    QVERIFY(ui.window->Session().Proxy().fromEnvironment);
 }
 
 void SettingsDialogTest::refusedFieldsKeepTheDialogOpen_data() {
