@@ -43,8 +43,13 @@ int ResultViewProxy::HiddenRows() const {
 
 void ResultViewProxy::HoldRowsOf(QAbstractItemView* view) {
     view_ = view;
+    viewport_ = view->viewport();
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
+    connect(view->viewport(), &QObject::destroyed, this, [this] {
+        viewport_ = nullptr;
+        pointerInside_ = false;
+    });
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 selected_ = current.isValid() ? mapToSource(current).row() : -1;
@@ -58,7 +63,7 @@ void ResultViewProxy::HoldRowsOf(QAbstractItemView* view) {
 }
 
 bool ResultViewProxy::eventFilter(QObject* watched, QEvent* event) {
-    if (view_ != nullptr && watched == view_->viewport()) {
+    if (viewport_ != nullptr && watched == viewport_) {
         if (event->type() == QEvent::MouseMove) {
             pointer_ = static_cast<QMouseEvent*>(event)->position().toPoint();
             pointerInside_ = true;
@@ -73,7 +78,7 @@ bool ResultViewProxy::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ResultViewProxy::FollowPointer() {
-    if (view_ == nullptr || !pointerInside_) return;
+    if (!pointerInside_ || view_.isNull()) return;
     const QModelIndex under = view_->indexAt(pointer_);
     pointed_ = under.isValid() ? mapToSource(under).row() : -1;
 }

@@ -46,6 +46,9 @@ class ResultViewProxy final : public QSortFilterProxyModel {
 
     bool hideDead_ = false;
     QPointer<QAbstractItemView> view_;
+    // Compared with, never cast: its events still arrive while the view
+    // around it is being destroyed and is no item view any more.
+    const QObject* viewport_ = nullptr;
     int selected_ = -1;  // source rows; -1 for none
     int pointed_ = -1;
     QPoint pointer_;  // in the view's viewport, while the pointer is over it
