@@ -46,6 +46,10 @@ struct ResultEntry {
     ShareState state = ShareState::Unresolved;
     QString stateNote;       // why a detail page or a check failed
     qint64 checkedAtMs = 0;  // when the verdict was reached, since the epoch
+    // Where the site listed it: the result page (from 1) and the row's place
+    // on that page (from 0). The site's order over several pages.
+    int page = 0;
+    int placeOnPage = 0;
 };
 
 class ResultSession : public QObject {

@@ -57,6 +57,18 @@ class Settings final : public QObject {
     // (no site saved; the environment's proxy).
     inline static const SettingKey<std::string> SiteRoot{"siteRoot", {}};
     inline static const SettingKey<std::string> Proxy{"proxy", {}};
+    // What the filter bar holds: its words, the net disk's name (empty for
+    // 全部网盘) and the state choice's id (StateChoiceId).
+    inline static const SettingKey<std::string> FilterWords{"filterWords", {}};
+    inline static const SettingKey<std::string> FilterCloud{"filterCloud", {}};
+    inline static const SettingKey<std::string> FilterState{"filterState", "any"};
+    // The result list's sort: the column clicked (-1 for the site's order)
+    // and whether it is reversed.
+    inline static const SettingKey<int> SortColumn{"sortColumn", -1};
+    inline static const SettingKey<bool> SortDescending{"sortDescending", false};
+    // The search window's frame, "x,y,width,height"; empty until it was moved
+    // or resized.
+    inline static const SettingKey<std::string> WindowFrame{"windowFrame", {}};
 
     // Null `store`: nothing outlives the run.
     explicit Settings(std::shared_ptr<Store> store, QObject* parent = nullptr);
