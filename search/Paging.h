@@ -10,6 +10,10 @@ namespace trevolin {
 // and "-._~" stay as they are.
 [[nodiscard]] Text PercentEncodeKeyword(const Text& keyword);
 
+// The URL of result page `page` (from 1) of `keyword`, in the paged form,
+// whatever the paging of the window has asked for.
+[[nodiscard]] Text PagedSearchUrl(const Text& siteRoot, const Text& keyword, int page);
+
 struct PageRequest {
     Text url;
     int page = 1;  // counted from 1, as the page label shows it
