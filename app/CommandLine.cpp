@@ -43,7 +43,7 @@ const QCommandLineOption kPages(
 const QCommandLineOption kMatch(
     {QStringLiteral("match")},
     QStringLiteral("With --search: keep the rows whose title holds every word (letter case "
-                   "ignored); a word starting with '-' must not appear (--match=-word)."),
+                   "ignored); a word starting with '-' must not appear."),
     QStringLiteral("WORDS"));
 const QCommandLineOption kCloud(
     {QStringLiteral("cloud")},

@@ -73,8 +73,8 @@ void CommandLineTest::refusedRuns_data() {
         "trevolin: --match needs a word, not ' - '");
     // Without a rules file of the user's, the built-in net disks are all there is.
     const QStringList noUserRules{"XDG_CONFIG_HOME=/nonexistent-trevolin-config"};
-    const QString cloudIds =
-        Q("baidu, quark, aliyun, tianyi, uc, 123pan, 115, xunlei, 139, pikpak, magnet, ed2k, other");
+    const QString cloudIds = Q(
+        "baidu, quark, aliyun, tianyi, uc, 123pan, 115, xunlei, 139, pikpak, magnet, ed2k, other");
     row("unknown cloud", {"--search", "abc", "--cloud", "baidu,Quark"},
         Q("trevolin: --cloud has no net disk 'Quark'; the ids are ") + cloudIds, noUserRules);
     row("no cloud at all", {"--search", "abc", "--cloud", " , "},
@@ -148,10 +148,9 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options] [LINK...]"));
     for (const char* option :
-         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>",
-          "--pages <N>", "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>",
-          "--unique", "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check",
-          "--version"}) {
+         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
+          "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>", "--unique",
+          "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
     }
 
@@ -246,9 +245,8 @@ void CommandLineTest::selectionOptions_data() {
     QTest::newRow("states imply resolve")
         << QStringList{"--status", "alive,needs-code"} << 0 << true << none << none << none
         << QStringList{"alive", "needs-code"} << false;
-    QTest::newRow("unique implies resolve")
-        << QStringList{"--unique", "--pages", "3"} << 3 << true << none << none << none << none
-        << true;
+    QTest::newRow("unique implies resolve") << QStringList{"--unique", "--pages", "3"} << 3 << true
+                                            << none << none << none << none << true;
 }
 
 // What --pages and the options that choose rows give the run.
@@ -261,9 +259,8 @@ void CommandLineTest::selectionOptions() {
     QFETCH(QStringList, clouds);
     QFETCH(QStringList, statuses);
     QFETCH(bool, unique);
-    const CommandLine line =
-        ParseCommandLine(QStringList{"trevolin", "--search", "abc"} + options,
-                         "http://127.0.0.1:8930/", {});
+    const CommandLine line = ParseCommandLine(QStringList{"trevolin", "--search", "abc"} + options,
+                                              "http://127.0.0.1:8930/", {});
     QCOMPARE(line.mode, RunMode::Search);
     const HeadlessJob job = line.Job();
     QCOMPARE(job.pages.value_or(0), pages);

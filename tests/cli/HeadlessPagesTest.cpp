@@ -35,9 +35,10 @@ QString TitleOf(int page, int row) { return Q("第%1页第%2行").arg(page).arg(
 
 // A result page in the site's format: the count text gives `pages`.
 std::string ResultPage(int page, int pages, int rows = kRowsPerPage) {
-    std::string body = "<html><head><meta charset=\"utf-8\"></head><body><table>"
-                       "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
-                       std::to_string(pages) + "</em>页资源</td></tr>\n";
+    std::string body =
+        "<html><head><meta charset=\"utf-8\"></head><body><table>"
+        "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
+        std::to_string(pages) + "</em>页资源</td></tr>\n";
     for (int row = 1; row <= rows; ++row) {
         const std::string id = std::to_string(page) + "-" + std::to_string(row);
         body += "<tr height=\"25\"><td><a href=\"file/" + id + ".html\" target=\"_blank\">" +
@@ -72,7 +73,8 @@ QStringList TitlesOf(const QList<int>& pages) {
 
 QStringList TsvTitles(const ClientRun& run) {
     QStringList titles;
-    for (const QString& line : run.OutLines().mid(1)) titles << line.section(QLatin1Char('\t'), 0, 0);
+    for (const QString& line : run.OutLines().mid(1))
+        titles << line.section(QLatin1Char('\t'), 0, 0);
     return titles;
 }
 
@@ -114,13 +116,16 @@ void HeadlessPagesTest::rowsOfEveryPageInOrder() {
     LoopbackServer site([&](const RecordedRequest& request) {
         // Earlier pages answer later, so the order printed is not the order of answers.
         const int page = PageOf(request.target);
-        std::this_thread::sleep_for(std::chrono::milliseconds(served++ == 0 ? 0 : 40 * (10 - page % 10)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(served++ == 0 ? 0 : 40 * (10 - page % 10)));
         return Script{Step::Send(RawResponse(200, "OK", ResultPage(page, last)))};
     });
     QVERIFY(site.ok());
     const QString root = QString::fromStdString(site.Url("/"));
-    const QStringList common{"--site", root, "--search", "abc", "--page", QString::number(first),
-                             "--pages", QString::number(pages)};
+    const QStringList common{"--site",   root,
+                             "--search", "abc",
+                             "--page",   QString::number(first),
+                             "--pages",  QString::number(pages)};
 
     const ClientRun tsv = RunClient(common);
     QCOMPARE(tsv.exitCode, 0);
@@ -159,8 +164,8 @@ void HeadlessPagesTest::fourPagesAtOnce() {
         return Script{Step::Send(RawResponse(200, "OK", ResultPage(PageOf(request.target), 12)))};
     });
     QVERIFY(site.ok());
-    const ClientRun run = RunClient({"--site", QString::fromStdString(site.Url("/")), "--search",
-                                     "abc", "--pages", "10"});
+    const ClientRun run = RunClient(
+        {"--site", QString::fromStdString(site.Url("/")), "--search", "abc", "--pages", "10"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(TsvTitles(run), TitlesOf(Range(1, 10)));
     QCOMPARE(most.load(), 4);
@@ -172,15 +177,15 @@ void HeadlessPagesTest::failedPages_data() {
     QTest::addColumn<QList<int>>("printed");
     QTest::addColumn<QList<int>>("asked");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("a middle page") << QList<int>{3} << kRowsPerPage << QList<int>{1, 2, 4, 5}
-                                   << Range(1, 5) << 0;
-    QTest::newRow("every later page") << QList<int>{2, 3, 4, 5} << kRowsPerPage << QList<int>{1}
-                                      << Range(1, 5) << 0;
-    QTest::newRow("no row at all") << QList<int>{2, 3, 4, 5} << 0 << QList<int>{} << Range(1, 5)
-                                   << 1;
+    QTest::newRow("a middle page")
+        << QList<int>{3} << kRowsPerPage << QList<int>{1, 2, 4, 5} << Range(1, 5) << 0;
+    QTest::newRow("every later page")
+        << QList<int>{2, 3, 4, 5} << kRowsPerPage << QList<int>{1} << Range(1, 5) << 0;
+    QTest::newRow("no row at all")
+        << QList<int>{2, 3, 4, 5} << 0 << QList<int>{} << Range(1, 5) << 1;
     // Without the first page's count no other page is asked for.
-    QTest::newRow("the first page") << QList<int>{1} << kRowsPerPage << QList<int>{}
-                                    << QList<int>{1} << 1;
+    QTest::newRow("the first page")
+        << QList<int>{1} << kRowsPerPage << QList<int>{} << QList<int>{1} << 1;
 }
 
 // Each failed page says so in a line of its own; the rows of the others are
@@ -199,8 +204,8 @@ void HeadlessPagesTest::failedPages() {
             RawResponse(200, "OK", ResultPage(page, 5, page == 1 ? firstRows : kRowsPerPage)))};
     });
     QVERIFY(site.ok());
-    const ClientRun run = RunClient({"--site", QString::fromStdString(site.Url("/")), "--search",
-                                     "abc", "--pages", "8"});
+    const ClientRun run = RunClient(
+        {"--site", QString::fromStdString(site.Url("/")), "--search", "abc", "--pages", "8"});
     QCOMPARE(run.exitCode, exitCode);
     QList<int> pagesAsked = PagesAsked(site);
     std::sort(pagesAsked.begin(), pagesAsked.end());

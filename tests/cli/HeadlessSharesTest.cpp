@@ -244,9 +244,8 @@ void HeadlessSharesTest::chosenRows_data() {
     // Titles are chosen before any detail page loads.
     QTest::newRow("words, then state")
         << QStringList{"--match", "资源1", "--status", "alive"} << QList<int>{1} << QList<int>{1};
-    QTest::newRow("words alone load nothing more")
-        << QStringList{"--match", "资源 -资源2 -资源3"} << QList<int>{1, 4, 5, 6, 7, 8}
-        << QList<int>{};
+    QTest::newRow("words alone load nothing more") << QStringList{"--match", "资源 -资源2 -资源3"}
+                                                   << QList<int>{1, 4, 5, 6, 7, 8} << QList<int>{};
 }
 
 // The rows the options keep, printed as --resolve prints them, in the site's order.
@@ -274,8 +273,7 @@ void HeadlessSharesTest::chosenRows() {
     }
     QList<int> asked;
     for (const RecordedRequest& request : site.Requests()) {
-        if (request.target.starts_with("/file/"))
-            asked << std::stoi(request.target.substr(6));
+        if (request.target.starts_with("/file/")) asked << std::stoi(request.target.substr(6));
     }
     std::sort(asked.begin(), asked.end());
     QCOMPARE(asked, detailsAsked);

@@ -84,10 +84,10 @@ void RowSelectionTest::idLists_data() {
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QString>("unknown");
     QTest::newRow("one") << Q("baidu") << QStringList{"baidu"} << QString();
-    QTest::newRow("blanks and empty items") << Q(" baidu, ,quark,") << QStringList{"baidu", "quark"}
-                                            << QString();
-    QTest::newRow("the first unknown") << Q("quark,Baidu,nope") << QStringList{"quark", "Baidu", "nope"}
-                                       << Q("Baidu");
+    QTest::newRow("blanks and empty items")
+        << Q(" baidu, ,quark,") << QStringList{"baidu", "quark"} << QString();
+    QTest::newRow("the first unknown")
+        << Q("quark,Baidu,nope") << QStringList{"quark", "Baidu", "nope"} << Q("Baidu");
     QTest::newRow("nothing") << Q(" , ") << QStringList{} << QString();
 }
 
@@ -115,8 +115,8 @@ void RowSelectionTest::pagesAsked_data() {
     QTest::newRow("no count") << 1 << 20 << QByteArray("") << 2 << 1;
     QTest::newRow("full-width digits") << 1 << 20 << QByteArray("\xa3\xb3") << 2 << 3;  // ３
     QTest::newRow("no later page number") << 2147483647 << 20 << QByteArray("1e30") << 0 << -1;
-    QTest::newRow("the sum would overflow") << 2147483640 << 20 << QByteArray("1e30") << 2147483641
-                                            << 2147483647;
+    QTest::newRow("the sum would overflow")
+        << 2147483640 << 20 << QByteArray("1e30") << 2147483641 << 2147483647;
 }
 
 void RowSelectionTest::pagesAsked() {
