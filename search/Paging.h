@@ -25,7 +25,7 @@ struct PageRequest {
 // asked for and not shown yet. The URL prefix switches to its "r=0" form at
 // the first next page and keeps it for good.
 class Paging {
-public:
+  public:
     explicit Paging(Text siteRoot);
 
     // The site of the requests from now on; the page numbers go on as they were.
@@ -44,7 +44,7 @@ public:
     // Empty when the page box holds no number of 1 or more.
     std::optional<PageRequest> Jump(const Text& keyword, const Text& pageBoxText);
 
-private:
+  private:
     [[nodiscard]] Text PagedUrl(const Text& keyword, int zeroBasedPage) const;
 
     Text siteRoot_;

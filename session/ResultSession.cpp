@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 #include "member/MemberPages.h"
 #include "search/ResultPage.h"
@@ -23,8 +24,8 @@ const LoadKey kSelectedDetail{"selection", "detail"};
 const LoadKey kSelectedMember{"selection", "member"};
 const LoadKey kCopiedLink{"copy-link", {}};
 constexpr char kMorePageKind[] = "more-page";  // a page loaded for the filter bar
-constexpr char kResolveKind[] = "resolve";  // a row's detail page, in the background
-constexpr char kCheckKind[] = "check";      // a row's share link
+constexpr char kResolveKind[] = "resolve";     // a row's detail page, in the background
+constexpr char kCheckKind[] = "check";         // a row's share link
 // The group of the rows' background work, cancelled when another page is
 // shown while only the page shown is listed.
 const std::string kPageWork = "page";
@@ -33,7 +34,6 @@ const std::string kMoreWork = "more-pages";
 // The member list's checks, cancelled with the list.
 const std::string kMemberWork = "member";
 constexpr char kMemberCheckKind[] = "member-check";
-
 
 // The host and port a page of the site comes from: at most the dispatcher's
 // limit of loads run at once to it.
@@ -158,17 +158,15 @@ bool ResultSession::Jump(const Text& keyword, const Text& pageBoxText) {
     return request.has_value();
 }
 
-void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyword,
-                                    PageUse use) {
+void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyword, PageUse use) {
     const Text url = request.url;
     const int pageNumber = request.page;
     const bool more = use == PageUse::More;
     // A page for the set comes from the set's site, whatever 设置 says since.
     const Text root = more ? setSiteRoot_ : siteRoot_;
-    const LoadOptions options =
-        more ? LoadOptions({kMorePageKind, std::to_string(pageNumber)}, HostOf(url),
-                           LoadPriority::User, kMoreWork)
-             : LoadOptions(kResultList, HostOf(url));
+    const LoadOptions options = more ? LoadOptions({kMorePageKind, std::to_string(pageNumber)},
+                                                   HostOf(url), LoadPriority::User, kMoreWork)
+                                     : LoadOptions(kResultList, HostOf(url));
     loads_.Start<LoadedPage>(
         options,
         [url, keyword, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = root,
@@ -177,8 +175,8 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
-            LoadedPage loaded{keyword, page.ok, page.errorText, page.countText, {}, url, siteRoot,
-                              {}};
+            LoadedPage loaded{keyword, page.ok, page.errorText, page.countText,
+                              {},      url,     siteRoot,       {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 ResultEntry& entry = loaded.rows.emplace_back();
@@ -257,7 +255,7 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
     if (use != PageUse::More && !showLoaded_) EndBackgroundWork();
     memory_.Take(std::move(page.known));
     if (page.ok) {
-        lastPage_ = static_cast<int>(std::clamp(TextToNumber(page.countText), 0.0, 1e9));
+        lastPage_ = static_cast<int>(std::clamp(std::ceil(TextToNumber(page.countText)), 0.0, 1e9));
     }
     const auto [first, count] = AddPage(std::move(page.rows), pageNumber);
     // A row seen before this session shows what is known of it at once.
@@ -267,16 +265,15 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
         shownCount_ = count;
         // Column 0 names what the user is looking for, as the box says now.
         rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
-        model_->Replace(std::vector<ResultEntry>(rows_.begin() + first,
-                                                 rows_.begin() + first + count),
-                        rowName_);
+        model_->Replace(
+            std::vector<ResultEntry>(rows_.begin() + first, rows_.begin() + first + count),
+            rowName_);
         loadedModel_->SetRowName(rowName_);
         paging_.Shown(pageNumber);
         countLabel_ = ToQString(page.ok ? CountLabelText(page.countText)
                                         : LoadFailureLabelText(page.errorText));
         // A long failure text is cut short in the label; the tooltip has it whole.
-        countTip_ =
-            page.ok ? countLabel_ : countLabel_ + QLatin1Char('\n') + ToQString(page.url);
+        countTip_ = page.ok ? countLabel_ : countLabel_ + QLatin1Char('\n') + ToQString(page.url);
         pageLabel_ = ToQString(PageLabelText(pageNumber));
     }
     if (autoCheck_ && (use != PageUse::More || showLoaded_)) ResolveRows(first, first + count - 1);
@@ -392,8 +389,9 @@ void ResultSession::LoadMemberPage(int row) {
             members_->Replace(std::move(page.shares));
             // What arrived is listed; the row and the member window say when
             // that is not all.
-            memberFailure_ = page.ok ? QString()
-                                     : QStringLiteral("会员页加载失败：") + ToQString(page.errorText);
+            memberFailure_ = page.ok
+                                 ? QString()
+                                 : QStringLiteral("会员页加载失败：") + ToQString(page.errorText);
             emit memberSharesShown();
             if (!page.ok && serial == setSerial_) emit rowNote(row, memberFailure_);
         },

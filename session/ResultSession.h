@@ -60,9 +60,9 @@ struct ResultEntry {
 struct LoadedPages {
     int firstPage = 0;  // 0 when none is loaded
     int lastPage = 0;
-    int rows = 0;            // listed rows of every page loaded
-    bool loading = false;    // more pages are on their way
-    bool more = false;       // a page past the last loaded one may be asked for
+    int rows = 0;          // listed rows of every page loaded
+    bool loading = false;  // more pages are on their way
+    bool more = false;     // a page past the last loaded one may be asked for
 };
 
 class ResultSession : public QObject {
@@ -233,8 +233,8 @@ class ResultSession : public QObject {
     // The set: every row loaded for one keyword from one site, by id.
     std::vector<ResultEntry> rows_;
     Text setKeyword_;
-    Text setSiteRoot_;  // of the rows' links
-    unsigned long long setSerial_ = 0;  // counts the sets
+    Text setSiteRoot_;                          // of the rows' links
+    unsigned long long setSerial_ = 0;          // counts the sets
     std::map<int, std::pair<int, int>> pages_;  // page number: first id and row count
     int lastPage_ = 0;
     int shownFirst_ = 0;  // the page shown: its first id and row count
@@ -248,11 +248,11 @@ class ResultSession : public QObject {
     QString pageLabel_;
     bool autoCheck_ = true;
     ShareMemory memory_;
-    SharePipeline shares_;  // on loads_ and memory_
-    MemberModel* members_;           // the member list shown
-    std::vector<bool> memberAsked_;  // whose check has been asked for
-    QString memberFailure_;          // why the member list shown is not the whole page
-    unsigned long long memberSerial_ = 0;    // counts the member lists shown
+    SharePipeline shares_;                 // on loads_ and memory_
+    MemberModel* members_;                 // the member list shown
+    std::vector<bool> memberAsked_;        // whose check has been asked for
+    QString memberFailure_;                // why the member list shown is not the whole page
+    unsigned long long memberSerial_ = 0;  // counts the member lists shown
 };
 
 }  // namespace trevolin

@@ -100,8 +100,9 @@ void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& count
         ++item;
     }
     const bool chosenListed =
-        chosen.isEmpty() || std::any_of(counts.begin(), counts.end(),
-                                        [&chosen](const auto& count) { return count.first == chosen; });
+        chosen.isEmpty() || std::any_of(counts.begin(), counts.end(), [&chosen](const auto& count) {
+            return count.first == chosen;
+        });
     if (!chosenListed) {
         if (item < clouds_->count()) {
             clouds_->setItemText(item, CloudChoiceText(chosen, 0));

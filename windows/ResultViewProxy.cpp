@@ -12,8 +12,7 @@ namespace trevolin {
 namespace {
 
 ShareState StateAt(const QAbstractItemModel& model, int row) {
-    return static_cast<ShareState>(
-        model.data(model.index(row, 0), kShareStateRole).toInt());
+    return static_cast<ShareState>(model.data(model.index(row, 0), kShareStateRole).toInt());
 }
 
 }  // namespace
@@ -85,9 +84,16 @@ void ResultViewProxy::ApplySort() {
     // in the order their pages arrived, so they are always sorted.
     if (sortColumn_ < 0 && !loadedRows_) {
         sort(-1);
+        return;
+    }
+    // Column 0 stands for whatever lessThan compares; Qt only reverses it, and
+    // sorts again by itself only when the column or the order changes.
+    const Qt::SortOrder order =
+        descending_ && sortColumn_ >= 0 ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (sortColumn() == 0 && sortOrder() == order) {
+        invalidate();
     } else {
-        // Column 0 stands for whatever lessThan compares; Qt only reverses it.
-        sort(0, descending_ && sortColumn_ >= 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        sort(0, order);
     }
 }
 

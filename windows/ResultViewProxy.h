@@ -8,9 +8,9 @@
 // list maps every row the user acts on back through it, so neither changes
 // which row an action acts on.
 
+#include <QHash>
 #include <QPoint>
 #include <QPointer>
-#include <QHash>
 #include <QSet>
 #include <QSortFilterProxyModel>
 

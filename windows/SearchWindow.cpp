@@ -4,18 +4,18 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "member/MemberPages.h"
 #include "session/KeywordCheck.h"
@@ -235,9 +235,8 @@ void SearchWindow::BuildFilterBar() {
     loadedView_->SetLoadedRows(true);
     loadedView_->HoldRowsOf(loadedList_);
     loadedView_->SetHideDead(settings_->Value(Settings::HideDead));
-    settings_->Watch(Settings::HideDead, loadedView_, [this](bool on) {
-        loadedView_->SetHideDead(on);
-    });
+    settings_->Watch(Settings::HideDead, loadedView_,
+                     [this](bool on) { loadedView_->SetHideDead(on); });
     loadedNote_ = new RowNote(loadedList_);
     connect(loadedList_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
     connect(loadedList_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
@@ -284,14 +283,16 @@ void SearchWindow::BuildFilterBar() {
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
     connect(filterBar_, &FilterBar::closeRequested, this, [this] { ShowFilterBar(false); });
-    filterBar_->Restore(QString::fromStdString(settings_->Value(Settings::FilterWords)),
-                        QString::fromStdString(settings_->Value(Settings::FilterCloud)),
-                        StateChoiceOfId(QString::fromStdString(
-                                            settings_->Value(Settings::FilterState)))
-                            .value_or(StateChoice::Any));
+    filterBar_->Restore(
+        QString::fromStdString(settings_->Value(Settings::FilterWords)),
+        QString::fromStdString(settings_->Value(Settings::FilterCloud)),
+        StateChoiceOfId(QString::fromStdString(settings_->Value(Settings::FilterState)))
+            .value_or(StateChoice::Any));
 }
 
-bool SearchWindow::FilterBarOpen() const { return filterBar_ != nullptr && filterBar_->isVisible(); }
+bool SearchWindow::FilterBarOpen() const {
+    return filterBar_ != nullptr && filterBar_->isVisible();
+}
 
 void SearchWindow::ToggleFilterBar() {
     if (!FilterBarOpen()) return ShowFilterBar(true);
@@ -305,8 +306,8 @@ void SearchWindow::ShowFilterBar(bool open) {
         if (open) filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
         return;
     }
-    const bool focusInBar = filterBar_->isAncestorOf(QApplication::focusWidget()) ||
-                            loadedList_->hasFocus();
+    const bool focusInBar =
+        filterBar_->isAncestorOf(QApplication::focusWidget()) || loadedList_->hasFocus();
     if (open) pageListPlace_ = results_->geometry();
     filterBar_->setVisible(open);
     PlaceFilterBar();
@@ -353,8 +354,9 @@ void SearchWindow::ShowLoadedPages() {
     std::vector<std::pair<QString, int>> counts;
     for (const ResultEntry& row : session_.Rows()) {
         if (row.page == 0 || row.cloudName.isEmpty()) continue;
-        const auto known = std::find_if(counts.begin(), counts.end(),
-                                        [&row](const auto& count) { return count.first == row.cloudName; });
+        const auto known = std::find_if(counts.begin(), counts.end(), [&row](const auto& count) {
+            return count.first == row.cloudName;
+        });
         if (known != counts.end()) {
             ++known->second;
         } else {
@@ -390,7 +392,8 @@ void SearchWindow::SortBy(int column, bool descending) {
     if (column < 0) descending = false;
     settings_->Set(Settings::SortColumn, column);
     settings_->Set(Settings::SortDescending, descending);
-    for (auto [list, view] : {std::pair{results_, view_.data()}, {loadedList_, loadedView_.data()}}) {
+    for (auto [list, view] :
+         {std::pair{results_, view_.data()}, {loadedList_, loadedView_.data()}}) {
         if (view != nullptr) view->SetSort(column, descending);
         QHeaderView* header = list->horizontalHeader();
         header->setSortIndicatorShown(column >= 0);
@@ -592,8 +595,8 @@ void SearchWindow::OpenDetailPage(int row) {
 void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
     // Frames, title bar included, on the screen SearchWindow is on.
-    const QPoint docked = MemberDockPlace(
-        frameGeometry(), memberWindow_->frameGeometry().size(), screen()->availableGeometry());
+    const QPoint docked = MemberDockPlace(frameGeometry(), memberWindow_->frameGeometry().size(),
+                                          screen()->availableGeometry());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 
