@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -248,20 +249,19 @@ void SearchWindow::BuildFilterBar() {
         header->setToolTip(QStringLiteral("单击列标题排序：升序、降序、恢复网站的顺序"));
         connect(header, &QHeaderView::sectionClicked, this, &SearchWindow::CycleSort);
     }
-    SortBy(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
+    ShowSort(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
 
     // The end of the list, reached by the wheel, the scroll bar or the
-    // keyboard, asks for the pages after it.
-    connect(loadedList_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value > 0 && value == loadedList_->verticalScrollBar()->maximum()) LoadMorePages();
+    // keyboard, asks for the pages after it; a list that shrinks under a
+    // filter asks for nothing, as typing never does.
+    QScrollBar* scroll = loadedList_->verticalScrollBar();
+    connect(scroll, &QScrollBar::actionTriggered, this, [this, scroll] {
+        if (scroll->maximum() > 0 && scroll->sliderPosition() == scroll->maximum()) {
+            LoadMorePages();
+        }
     });
-    connect(loadedList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() == loadedView_->rowCount() - 1) {
-                    LoadMorePages();
-                }
-            });
     loadedList_->viewport()->installEventFilter(this);
+    loadedList_->installEventFilter(this);
 
     filterSave_ = new QTimer(this);
     filterSave_->setSingleShot(true);
@@ -280,14 +280,16 @@ void SearchWindow::BuildFilterBar() {
     connect(session_.LoadedModel(), &QAbstractItemModel::dataChanged, this, soon);
     connect(&session_, &ResultSession::loadedPagesChanged, this, soon);
 
-    connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
-    connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
-    connect(filterBar_, &FilterBar::closeRequested, this, [this] { ShowFilterBar(false); });
+    // What the bar held in the last run, before anything listens.
     filterBar_->Restore(
         QString::fromStdString(settings_->Value(Settings::FilterWords)),
         QString::fromStdString(settings_->Value(Settings::FilterCloud)),
         StateChoiceOfId(QString::fromStdString(settings_->Value(Settings::FilterState)))
             .value_or(StateChoice::Any));
+    loadedView_->SetRowFilter(filterBar_->Filter());
+    connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
+    connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
+    connect(filterBar_, &FilterBar::closeRequested, this, [this] { ShowFilterBar(false); });
 }
 
 bool SearchWindow::FilterBarOpen() const {
@@ -337,9 +339,13 @@ void SearchWindow::PlaceFilterBar() {
 
 void SearchWindow::SaveFilter() {
     filterSave_->stop();
-    settings_->Set(Settings::FilterWords, filterBar_->Words()->text().toStdString());
-    settings_->Set(Settings::FilterCloud, filterBar_->Cloud().toStdString());
-    settings_->Set(Settings::FilterState, StateChoiceId(filterBar_->State()).toStdString());
+    // Only what changed goes to the store.
+    const auto keep = [this](const SettingKey<std::string>& key, const QString& value) {
+        if (settings_->Value(key) != value.toStdString()) settings_->Set(key, value.toStdString());
+    };
+    keep(Settings::FilterWords, filterBar_->Words()->text());
+    keep(Settings::FilterCloud, filterBar_->Cloud());
+    keep(Settings::FilterState, StateChoiceId(filterBar_->State()));
 }
 
 void SearchWindow::ApplyFilter() {
@@ -378,20 +384,17 @@ void SearchWindow::LoadMorePages() {
 void SearchWindow::CycleSort(int column) {
     const int current = settings_->Value(Settings::SortColumn);
     const bool descending = settings_->Value(Settings::SortDescending);
-    if (column != current) {
-        SortBy(column, false);
-    } else if (!descending) {
-        SortBy(column, true);
-    } else {
-        SortBy(-1, false);
-    }
+    const auto [nextColumn, nextDescending] = column != current ? std::pair{column, false}
+                                              : !descending     ? std::pair{column, true}
+                                                                : std::pair{-1, false};
+    settings_->Set(Settings::SortColumn, nextColumn);
+    settings_->Set(Settings::SortDescending, nextDescending);
+    ShowSort(nextColumn, nextDescending);
 }
 
-void SearchWindow::SortBy(int column, bool descending) {
+void SearchWindow::ShowSort(int column, bool descending) {
     if (column < -1 || column >= ResultTableModel::kColumns) column = -1;
     if (column < 0) descending = false;
-    settings_->Set(Settings::SortColumn, column);
-    settings_->Set(Settings::SortDescending, descending);
     for (auto [list, view] :
          {std::pair{results_, view_.data()}, {loadedList_, loadedView_.data()}}) {
         if (view != nullptr) view->SetSort(column, descending);
@@ -402,12 +405,28 @@ void SearchWindow::SortBy(int column, bool descending) {
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (loadedList_ == nullptr) return FixedWindow::eventFilter(watched, event);
     // The wheel turned down at the end of the rows loaded asks for more, also
     // when they all fit and there is nothing to scroll.
-    if (loadedList_ != nullptr && watched == loadedList_->viewport() &&
-        event->type() == QEvent::Wheel && static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
+    if (watched == loadedList_->viewport() && event->type() == QEvent::Wheel &&
+        static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
         const QScrollBar* bar = loadedList_->verticalScrollBar();
         if (bar->value() == bar->maximum()) LoadMorePages();
+    }
+    // So does a key that moves down onto the last row, once it has moved.
+    if (watched == loadedList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_End) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const QModelIndex current = loadedList_->currentIndex();
+                    if (current.isValid() && current.row() == loadedView_->rowCount() - 1) {
+                        LoadMorePages();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
     }
     return FixedWindow::eventFilter(watched, event);
 }

@@ -127,8 +127,9 @@ class SearchWindow : public FixedWindow {
     void OpenDetailPage(int row);
     void DockMemberWindow();
     void BuildFilterBar();
-    // Both result lists sort by `column` (-1: the site's order); kept for later runs.
-    void SortBy(int column, bool descending);
+    // Both result lists sort by `column` (-1: the site's order).
+    void ShowSort(int column, bool descending);
+    // A click on a heading: up, down, the site's order; kept for later runs.
     void CycleSort(int column);
     void ApplyFilter();
     // Keeps what the bar holds for later runs.
