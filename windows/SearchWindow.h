@@ -10,8 +10,10 @@
 #include "web/ProxyChoice.h"
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
+#include "windows/SearchLayout.h"
 #include "windows/SettingsDialog.h"
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -57,9 +59,8 @@ class SearchWindow : public FixedWindow {
     Q_OBJECT
 
   public:
-    // The client area; a title bar of about 25 pixels makes the 706 x 371
-    // outer size of the layout.
-    static constexpr QSize kSize{706, 346};
+    // The client area at first and at least; the user may enlarge it.
+    static constexpr QSize kSize = kSearchLayoutSize;
 
     explicit SearchWindow(SearchWindowSetup setup);
     ~SearchWindow() override;
@@ -81,6 +82,10 @@ class SearchWindow : public FixedWindow {
     void OpenSettings();
     // The 设置 dialog while it is open.
     [[nodiscard]] SettingsDialog* SettingsWindow() const;
+    // Makes room for a filter bar `height` pixels high above the list (none
+    // for 0): the child widget named "filterBar", if there is one, is placed
+    // there and the list, its bottom where it was, gives up that height.
+    void SetFilterBarHeight(int height);
 
   signals:
     // SearchWindow has closed; MemberWindow went with it and the program ends.
@@ -89,11 +94,18 @@ class SearchWindow : public FixedWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // With no site at all, 设置 opens with the window, to ask for one.
     void showEvent(QShowEvent* event) override;
 
   private:
     void BuildControls();
+    // Places every control for the window's size and the filter bar's height.
+    void LayOut();
+    // Where the window was last run, if that is on a screen; else centred.
+    void PlaceAtStart();
+    // Keeps the window's frame for the next run once the user changed it.
+    void SaveFrame();
     void BuildHistory();
     void ShowKeywordMenu(QPoint at);
     // A menu switch that shows and sets the setting `key`.
@@ -135,16 +147,27 @@ class SearchWindow : public FixedWindow {
     // command line is saved only when the user changes it there.
     SettingsValues settingsShown_;
     bool shownBefore_ = false;
+    int filterBarHeight_ = 0;
+    // The frame the window was given at start: kept only once it differs.
+    QRect startFrame_;
+    QTimer* frameSave_ = nullptr;  // a drag or resize is saved once it rests
+
+    QGroupBox* group_ = nullptr;
+    QLabel* keywordLabel_ = nullptr;
 
     QLineEdit* keywordBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     ReportList* results_ = nullptr;
     QLabel* clockLabel_ = nullptr;
     ElidingLabel* countLabel_ = nullptr;
+    QLabel* jumpLabel_ = nullptr;
     QLineEdit* pageBox_ = nullptr;
+    QLabel* pageUnit_ = nullptr;
     QPushButton* jumpButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QPushButton* nextButton_ = nullptr;
+    QLabel* contactLink_ = nullptr;
+    QLabel* groupLink_ = nullptr;
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
     QAction* copyLinkAndCode_ = nullptr;
