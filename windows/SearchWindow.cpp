@@ -80,6 +80,11 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
     BuildHistory();
     BindSession();
     PlaceAtStart();
+    frameSave_ = new QTimer(this);
+    frameSave_->setObjectName(QStringLiteral("frameSave"));
+    frameSave_->setSingleShot(true);
+    frameSave_->setInterval(kFrameSaveDelayMs);
+    connect(frameSave_, &QTimer::timeout, this, &SearchWindow::SaveFrame);
 }
 
 SearchWindow::~SearchWindow() {
@@ -102,12 +107,6 @@ void SearchWindow::PlaceAtStart() {
         move(area.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
     }
     startFrame_ = QRect(pos(), size());
-
-    frameSave_ = new QTimer(this);
-    frameSave_->setObjectName(QStringLiteral("frameSave"));
-    frameSave_->setSingleShot(true);
-    frameSave_->setInterval(kFrameSaveDelayMs);
-    connect(frameSave_, &QTimer::timeout, this, &SearchWindow::SaveFrame);
 }
 
 void SearchWindow::SaveFrame() {
@@ -146,15 +145,12 @@ void SearchWindow::BuildControls() {
     pageLabel_->setFont(BoldFont(12));
     nextButton_ = Named(new QPushButton(QStringLiteral("下一页资源"), group_), "下一页按钮");
 
-    auto* contact =
-        Named(new PressableLabel(QStringLiteral("联系并添加作者"), group_), "透明标签1");
-    auto* groupLink = Named(
-        new PressableLabel(QStringLiteral("获取更多更好玩儿的软件作者群"), group_), "透明标签2");
-    contactLink_ = contact;
-    groupLink_ = groupLink;
+    contactLink_ = Named(new PressableLabel(QStringLiteral("联系并添加作者"), group_), "透明标签1");
+    groupLink_ = Named(new PressableLabel(QStringLiteral("获取更多更好玩儿的软件作者群"), group_),
+                       "透明标签2");
     LayOut();
-    const std::pair<QLabel*, QColor> links[] = {{contact, QColor(255, 0, 0)},
-                                                {groupLink, QColor(0, 0, 255)}};
+    const std::pair<QLabel*, QColor> links[] = {{contactLink_, QColor(255, 0, 0)},
+                                                {groupLink_, QColor(0, 0, 255)}};
     for (const auto& [label, colour] : links) {
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, colour);
@@ -229,8 +225,8 @@ void SearchWindow::BuildControls() {
     connect(results_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
     connect(results_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
-    connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
-    connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
+    connect(contactLink_, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
+    connect(groupLink_, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
 }
 
 void SearchWindow::LayOut() {

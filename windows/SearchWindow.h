@@ -28,6 +28,7 @@ class ElidingLabel;
 class KeywordDropDown;
 class MemberWindow;
 class Notifier;
+class PressableLabel;
 class ResultViewProxy;
 class RowNote;
 class Settings;
@@ -166,8 +167,8 @@ class SearchWindow : public FixedWindow {
     QPushButton* jumpButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QPushButton* nextButton_ = nullptr;
-    QLabel* contactLink_ = nullptr;
-    QLabel* groupLink_ = nullptr;
+    PressableLabel* contactLink_ = nullptr;
+    PressableLabel* groupLink_ = nullptr;
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
     QAction* copyLinkAndCode_ = nullptr;
