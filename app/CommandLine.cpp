@@ -8,6 +8,8 @@
 #include "regex/RegexLibrary.h"
 #include "session/QtText.h"
 #include "session/SiteAndProxy.h"
+#include "shares/Clouds.h"
+#include "shares/ShareCheck.h"
 #include "web/HttpLibrary.h"
 
 namespace trevolin {
@@ -33,6 +35,30 @@ const QCommandLineOption kSearch(
 const QCommandLineOption kPage({QStringLiteral("page")},
                                QStringLiteral("The result page to print (from 1)."),
                                QStringLiteral("N"), QStringLiteral("1"));
+const QCommandLineOption kPages(
+    {QStringLiteral("pages")},
+    QStringLiteral("With --search: print N result pages (1 to 20) from --page on in one table, "
+                   "never past the last page the site counts; 4 load at once."),
+    QStringLiteral("N"));
+const QCommandLineOption kMatch(
+    {QStringLiteral("match")},
+    QStringLiteral("With --search: keep the rows whose title holds every word (letter case "
+                   "ignored); a word starting with '-' must not appear."),
+    QStringLiteral("WORDS"));
+const QCommandLineOption kCloud(
+    {QStringLiteral("cloud")},
+    QStringLiteral("With --search: keep the rows whose share is on one of these net disks "
+                   "(ids of the cloud rules: baidu, quark, ...); implies --resolve."),
+    QStringLiteral("ID[,ID]"));
+const QCommandLineOption kStatus(
+    {QStringLiteral("status")},
+    QStringLiteral("With --search: keep the rows whose share checked as one of alive, "
+                   "reachable, dead, needs-code, unknown; implies --resolve."),
+    QStringLiteral("STATUS[,STATUS]"));
+const QCommandLineOption kUnique(
+    {QStringLiteral("unique")},
+    QStringLiteral("With --search: keep the first row of each share link (as it opens); "
+                   "implies --resolve."));
 const QCommandLineOption kFormat(
     {QStringLiteral("format")},
     QStringLiteral("How --search or --share prints: tsv (tab-separated lines) or json."),
@@ -63,8 +89,8 @@ void AddOptions(QCommandLineParser& parser) {
         "Trevolin finds publicly shared net-disk files through a share-search site."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions(
-        {kSite, kProxy, kSearch, kPage, kFormat, kResolve, kShare, kCheck, kClearHistory});
+    parser.addOptions({kSite, kProxy, kSearch, kPage, kPages, kFormat, kResolve, kMatch, kCloud,
+                       kStatus, kUnique, kShare, kCheck, kClearHistory});
     parser.addPositionalArgument(QStringLiteral("LINK"),
                                  QStringLiteral("With --check: a share link, or '-'."),
                                  QStringLiteral("[LINK...]"));
@@ -104,7 +130,8 @@ QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1C
 Checked<Text> CheckAddressOption(const QString& given, const QString& option, bool isRoot) {
     const CheckedAddress checked = CheckWebAddress(given, isRoot);
     switch (checked.fault) {
-        case AddressFault::None: return {checked.address, {}};
+        case AddressFault::None:
+            return {checked.address, {}};
         case AddressFault::Malformed:
             return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
         case AddressFault::NotWeb:
@@ -126,17 +153,63 @@ Checked<Text> CheckAddressOption(const QString& given, const QString& option, bo
 // Why a proxy cannot be used, for the stderr line and for the message box.
 QString ProxyFaultText(ProxyFault fault) {
     switch (fault) {
-        case ProxyFault::NotHttp: return QStringLiteral("only http:// proxies can be used");
-        case ProxyFault::BadHost: return QStringLiteral("its host is not a valid name or address");
-        case ProxyFault::NoPort: return QStringLiteral("it has no port");
-        case ProxyFault::BadPort: return QStringLiteral("its port is not a number from 1 to 65535");
-        case ProxyFault::HasPath: return QStringLiteral("a proxy address has no path");
+        case ProxyFault::NotHttp:
+            return QStringLiteral("only http:// proxies can be used");
+        case ProxyFault::BadHost:
+            return QStringLiteral("its host is not a valid name or address");
+        case ProxyFault::NoPort:
+            return QStringLiteral("it has no port");
+        case ProxyFault::BadPort:
+            return QStringLiteral("its port is not a number from 1 to 65535");
+        case ProxyFault::HasPath:
+            return QStringLiteral("a proxy address has no path");
         case ProxyFault::BadCredentials:
             return QStringLiteral(
                 "its user name or password holds a blank or control character (write a blank as "
                 "%20)");
-        case ProxyFault::None: break;
+        case ProxyFault::None:
+            break;
     }
+    return {};
+}
+
+// The most pages one --search prints.
+constexpr int kMostPages = 20;
+
+// --match, --cloud, --status and --unique into `selection`; what is wrong
+// with them, or empty.
+QString ReadSelection(const QCommandLineParser& parser, RowSelection& selection) {
+    if (parser.isSet(kMatch)) {
+        selection.words = ParseTitleWords(parser.value(kMatch));
+        if (selection.words.Empty())
+            return QStringLiteral("--match needs a word, not ") + Quoted(parser.value(kMatch));
+    }
+    if (parser.isSet(kCloud)) {
+        selection.clouds = IdList(parser.value(kCloud));
+        // The user's rules file may add net disks of its own.
+        QStringList known;
+        for (const CloudRule& rule : ProcessCloudRules().Rules())
+            known.append(QString::fromStdString(rule.cloud.id));
+        const QString unknown = FirstUnknownId(selection.clouds, known);
+        if (selection.clouds.isEmpty() || !unknown.isEmpty()) {
+            return QStringLiteral("--cloud has no net disk ") +
+                   Quoted(selection.clouds.isEmpty() ? parser.value(kCloud) : unknown) +
+                   QStringLiteral("; the ids are ") + known.join(QStringLiteral(", "));
+        }
+    }
+    if (parser.isSet(kStatus)) {
+        selection.statuses = IdList(parser.value(kStatus));
+        QStringList known;
+        for (const Verdict verdict : kEveryVerdict)
+            known.append(QString::fromLatin1(VerdictId(verdict)));
+        const QString unknown = FirstUnknownId(selection.statuses, known);
+        if (selection.statuses.isEmpty() || !unknown.isEmpty()) {
+            return QStringLiteral("--status has no state ") +
+                   Quoted(selection.statuses.isEmpty() ? parser.value(kStatus) : unknown) +
+                   QStringLiteral("; the states are ") + known.join(QStringLiteral(", "));
+        }
+    }
+    selection.unique = parser.isSet(kUnique);
     return {};
 }
 
@@ -238,8 +311,8 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         }
         if (const std::optional<EnvironmentProxyFault> bad = CheckEnvironmentProxies(environment)) {
             // Shown as the environment holds it, in the locale's encoding.
-            return RefuseProxy(QString::fromLatin1(bad->name), QString::fromLocal8Bit(bad->value), bad->fault,
-                               QStringLiteral("; mend it or give --proxy HOST:PORT"));
+            return RefuseProxy(QString::fromLatin1(bad->name), QString::fromLocal8Bit(bad->value),
+                               bad->fault, QStringLiteral("; mend it or give --proxy HOST:PORT"));
         }
         line.proxy = ProxyChoiceOf({}, environment);
     }
@@ -254,8 +327,12 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     if (!search && parser.isSet(kPage)) {
         return Refuse(QStringLiteral("--page only goes with --search"));
     }
-    if (!search && parser.isSet(kResolve)) {
-        return Refuse(QStringLiteral("--resolve only goes with --search"));
+    for (const QCommandLineOption* option :
+         {&kResolve, &kPages, &kMatch, &kCloud, &kStatus, &kUnique}) {
+        if (!search && parser.isSet(*option)) {
+            return Refuse(QStringLiteral("--") + option->names().constFirst() +
+                          QStringLiteral(" only goes with --search"));
+        }
     }
     if (!search && !share && parser.isSet(kFormat)) {
         return Refuse(QStringLiteral("--format only goes with --search or --share"));
@@ -284,7 +361,18 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
             return Refuse(QStringLiteral("--page needs a whole number of 1 or more, not ") +
                           Quoted(parser.value(kPage)));
         }
-        line.resolve = parser.isSet(kResolve);
+        if (parser.isSet(kPages)) {
+            const int pages = parser.value(kPages).toInt(&ok);
+            if (!ok || pages < 1 || pages > kMostPages) {
+                return Refuse(QStringLiteral("--pages needs a whole number from 1 to %1, not ")
+                                  .arg(kMostPages) +
+                              Quoted(parser.value(kPages)));
+            }
+            line.pages = pages;
+        }
+        const QString problem = ReadSelection(parser, line.selection);
+        if (!problem.isEmpty()) return Refuse(problem);
+        line.resolve = parser.isSet(kResolve) || line.selection.NeedsShares();
     }
     if (share) {
         line.mode = RunMode::Share;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ struct CommandLine {
     // Saved settings left unused because they no longer pass the checks: one
     // line each for stderr.
     QStringList notices;
-    Text keyword;  // Search
-    int page = 1;  // Search
+    Text keyword;              // Search
+    int page = 1;              // Search
+    std::optional<int> pages;  // Search: --pages
+    RowSelection selection;    // Search: --match, --cloud, --status, --unique
     OutputFormat format = OutputFormat::Tsv;
     Text detailUrl;                       // Share
-    bool resolve = false;                 // Search
+    bool resolve = false;                 // Search: --resolve, or implied by the selection
     std::vector<std::string> checkLinks;  // Check: UTF-8 as given, "-" for standard input
 
     // Search, Share and Check: what the headless run loads.
@@ -49,7 +52,19 @@ struct CommandLine {
         const HeadlessJob::Kind kind = mode == RunMode::Share   ? HeadlessJob::Kind::Share
                                        : mode == RunMode::Check ? HeadlessJob::Kind::Check
                                                                 : HeadlessJob::Kind::Search;
-        return {kind, siteRoot, proxy, keyword, page, format, detailUrl, resolve, checkLinks};
+        HeadlessJob job;
+        job.kind = kind;
+        job.siteRoot = siteRoot;
+        job.proxy = proxy;
+        job.keyword = keyword;
+        job.page = page;
+        job.pages = pages;
+        job.selection = selection;
+        job.format = format;
+        job.detailUrl = detailUrl;
+        job.resolve = resolve;
+        job.checkLinks = checkLinks;
+        return job;
     }
 };
 

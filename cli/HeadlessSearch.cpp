@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <iostream>
 
+#include "cli/PageSpan.h"
+#include "cli/ResultPages.h"
 #include "member/MemberPages.h"
 #include "search/Paging.h"
 #include "search/ResultPage.h"
@@ -33,12 +36,18 @@ struct PrintedRow {
     QString title;
     QString detailUrl;  // absolute
     QString memberUrl;  // absolute
+    int page = 1;       // the result page it was listed on
     std::optional<PrintedShare> resolved;
+    Text detailRequest;  // the detail page's address as it goes on the wire
 };
 
-PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot) {
-    return {ToQString(row.title), ToQString(siteRoot + LinkText(row.detailLink)),
-            ToQString(siteRoot + LinkText(row.memberLink)), std::nullopt};
+PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot, int page) {
+    return {ToQString(row.title),
+            ToQString(siteRoot + LinkText(row.detailLink)),
+            ToQString(siteRoot + LinkText(row.memberLink)),
+            page,
+            std::nullopt,
+            siteRoot + LinkText(row.detailLink)};
 }
 
 PrintedShare ToPrintedShare(const ShareBatch::Resolved& resolved) {
@@ -77,12 +86,14 @@ std::string Tsv(const Text& count, const std::vector<PrintedRow>& rows) {
     return out.toStdString();
 }
 
-std::string Json(const Text& count, int page, const std::vector<PrintedRow>& rows) {
+// `rowPages`: each row names its page, as a run over several pages does.
+std::string Json(const Text& count, int page, const std::vector<PrintedRow>& rows, bool rowPages) {
     QJsonArray array;
     for (const PrintedRow& row : rows) {
         QJsonObject object{{QStringLiteral("title"), row.title},
                            {QStringLiteral("detail"), row.detailUrl},
                            {QStringLiteral("member"), row.memberUrl}};
+        if (rowPages) object.insert(QStringLiteral("page"), row.page);
         if (row.resolved) {
             object.insert(QStringLiteral("share"), row.resolved->share);
             object.insert(QStringLiteral("code"), row.resolved->code);
@@ -97,37 +108,90 @@ std::string Json(const Text& count, int page, const std::vector<PrintedRow>& row
     return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
 }
 
-HeadlessResult Failed(const Text& why, const Text& detail = {}) {
+// "trevolin: why (detail)" and a line break; `where` before the reason when given.
+std::string FailureLine(const Text& why, const Text& detail, const std::string& where = {}) {
     const std::string more = detail.empty() ? "" : " (" + Cp936ToUtf8(detail) + ")";
-    return {1, {}, "trevolin: " + Cp936ToUtf8(why) + more + "\n"};
+    return "trevolin: " + where + Cp936ToUtf8(why) + more + "\n";
+}
+
+HeadlessResult Failed(const Text& why, const Text& detail = {}) {
+    return {1, {}, FailureLine(why, detail)};
+}
+
+SelectableRow ToSelectable(const PrintedRow& row) {
+    if (!row.resolved) return {row.title, {}, {}, {}};
+    return {row.title, row.resolved->share, row.resolved->cloud, row.resolved->status};
+}
+
+// Each row's detail page resolved and its share link checked.
+void Resolve(const HeadlessJob& line, std::vector<PrintedRow>& rows) {
+    // A complaint about the user's rules file comes before anything loads.
+    (void)ProcessCloudRules();
+    std::vector<Text> detailUrls;
+    detailUrls.reserve(rows.size());
+    for (const PrintedRow& row : rows) detailUrls.push_back(row.detailRequest);
+    const std::vector<ShareBatch::Resolved> resolved =
+        ShareBatch(line.store, line.proxy).ResolveAndCheck(detailUrls);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].resolved = ToPrintedShare(resolved[i]);
 }
 
 HeadlessResult Search(const HeadlessJob& line) {
-    // The URL the window asks for when it searches and then jumps to the page.
+    // The URLs the window asks for when it searches and then jumps to a page.
     Paging paging(line.siteRoot);
-    PageRequest request = paging.Search(line.keyword);
-    if (line.page > 1) request = *paging.Jump(line.keyword, IntegerToText(line.page));
+    const auto urlOf = [&](int page) {
+        return page > 1 ? paging.Jump(line.keyword, IntegerToText(page))->url
+                        : paging.Search(line.keyword).url;
+    };
 
-    const ResultPage page = LoadResultPage(request.url, nullptr, line.proxy);
-    if (!page.ok) return Failed(page.errorText, page.errorDetail);
+    // The first page says how many there are; no later one is asked for before.
+    const ResultPage first = LoadResultPages({urlOf(line.page)}, line.proxy).front();
+    if (!first.ok) return Failed(first.errorText, first.errorDetail);
+    const PageSpan more = PagesAfterFirst(line.page, line.pages.value_or(1), first.countText);
+    std::vector<Text> urls;
+    for (int page = more.from; page <= more.to; ++page) urls.push_back(urlOf(page));
+    const std::vector<ResultPage> later = LoadResultPages(urls, line.proxy);
+
+    HeadlessResult result;
     std::vector<PrintedRow> rows;
-    rows.reserve(page.rows.size());
-    for (const ResultRow& row : page.rows) rows.push_back(ToPrintedRow(row, line.siteRoot));
-    if (line.resolve) {
-        // A complaint about the user's rules file comes before anything loads.
-        (void)ProcessCloudRules();
-        std::vector<Text> detailUrls;
-        for (const ResultRow& row : page.rows)
-            detailUrls.push_back(line.siteRoot + LinkText(row.detailLink));
-        const std::vector<ShareBatch::Resolved> resolved =
-            ShareBatch(line.store, line.proxy).ResolveAndCheck(detailUrls);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i].resolved = ToPrintedShare(resolved[i]);
+    const auto take = [&](const ResultPage& page, int number) {
+        if (!page.ok) {
+            // The other pages are printed all the same.
+            result.err += FailureLine(page.errorText, page.errorDetail,
+                                      "page " + std::to_string(number) + ": ");
+            return;
+        }
+        for (const ResultRow& row : page.rows) {
+            // Only the titles asked for need their detail pages loaded.
+            PrintedRow printed = ToPrintedRow(row, line.siteRoot, number);
+            if (line.selection.KeepsTitle(printed.title)) rows.push_back(std::move(printed));
+        }
+    };
+    take(first, line.page);
+    for (std::size_t i = 0; i < later.size(); ++i) take(later[i], more.from + static_cast<int>(i));
+    const bool anyRow =
+        !first.rows.empty() || std::any_of(later.begin(), later.end(), [](const ResultPage& page) {
+            return page.ok && !page.rows.empty();
+        });
+    if (!result.err.empty() && !anyRow) {
+        result.exitCode = 1;
+        return result;
     }
-    const Text count = ResultCount(page.countText);
-    return {0,
-            line.format == OutputFormat::Json ? Json(count, request.page, rows) : Tsv(count, rows),
-            {}};
+
+    if (line.resolve || line.selection.NeedsShares()) Resolve(line, rows);
+    if (!line.selection.Empty()) {
+        std::vector<SelectableRow> selectable;
+        selectable.reserve(rows.size());
+        for (const PrintedRow& row : rows) selectable.push_back(ToSelectable(row));
+        std::vector<PrintedRow> kept;
+        for (const std::size_t i : SelectRows(line.selection, selectable))
+            kept.push_back(std::move(rows[i]));
+        rows = std::move(kept);
+    }
+    const Text count = ResultCount(first.countText);
+    result.out = line.format == OutputFormat::Json
+                     ? Json(count, line.page, rows, line.pages.has_value())
+                     : Tsv(count, rows);
+    return result;
 }
 
 HeadlessResult Share(const HeadlessJob& line) {
@@ -180,7 +244,8 @@ bool IsAbsoluteLink(const Text& text) {
     if (!isAlpha(text[0])) return false;
     for (std::size_t i = 1; i < colon; ++i) {
         const char c = text[i];
-        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
     }
     return true;
 }
@@ -198,11 +263,12 @@ HeadlessResult Check(const HeadlessJob& line) {
         ShareBatch(line.store, line.proxy).CheckBareLinks(links);
     HeadlessResult result;
     for (std::size_t i = 0; i < links.size(); ++i) {
-        const std::string shown =
-            QString::fromStdString(given[i]).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString();
+        const std::string shown = QString::fromStdString(given[i])
+                                      .replace(QLatin1Char('\t'), QLatin1Char(' '))
+                                      .toStdString();
         const Verdict verdict = links[i].empty() ? Verdict::Unknown : verdicts[i].verdict;
-        result.out += std::string(VerdictId(verdict)) + "\t" + CloudOfLink(links[i]).id + "\t" +
-                      shown + "\n";
+        result.out +=
+            std::string(VerdictId(verdict)) + "\t" + CloudOfLink(links[i]).id + "\t" + shown + "\n";
         if (verdict != Verdict::Unknown) continue;
         result.exitCode = 1;
         const std::string why =

@@ -4,9 +4,11 @@
 // window and printed for a shell, in UTF-8 whatever the page's encoding.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/RowSelection.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -22,8 +24,13 @@ struct HeadlessJob {
     Kind kind = Kind::Search;
     Text siteRoot;  // ends in "/"
     ProxyChoice proxy;
-    Text keyword;                             // Search
-    int page = 1;                             // Search
+    Text keyword;  // Search
+    int page = 1;  // Search
+    // Search: how many pages from `page` on, at most up to the last page;
+    // nothing for the one page without --pages.
+    std::optional<int> pages;
+    // Search: the rows printed; one that needs the shares implies `resolve`.
+    RowSelection selection;
     OutputFormat format = OutputFormat::Tsv;  // Search, Share
     Text detailUrl;                           // Share
     // Search: each row's detail page resolved and its share link checked.

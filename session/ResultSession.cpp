@@ -1,6 +1,8 @@
 #include "session/ResultSession.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <cmath>
 
 #include "member/MemberPages.h"
 #include "search/ResultPage.h"
@@ -11,6 +13,7 @@
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
 #include "text/CodePage.h"
+#include "text/TextOps.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -20,14 +23,17 @@ const LoadKey kResultList{"result-list", {}};
 const LoadKey kSelectedDetail{"selection", "detail"};
 const LoadKey kSelectedMember{"selection", "member"};
 const LoadKey kCopiedLink{"copy-link", {}};
-constexpr char kResolveKind[] = "resolve";  // a row's detail page, in the background
-constexpr char kCheckKind[] = "check";      // a row's share link
-// The group of the page shown's background work, cancelled with the page.
+constexpr char kMorePageKind[] = "more-page";  // a page loaded for the filter bar
+constexpr char kResolveKind[] = "resolve";     // a row's detail page, in the background
+constexpr char kCheckKind[] = "check";         // a row's share link
+// The group of the rows' background work, cancelled when another page is
+// shown while only the page shown is listed.
 const std::string kPageWork = "page";
+// The pages LoadMorePages asked for, cancelled with their set.
+const std::string kMoreWork = "more-pages";
 // The member list's checks, cancelled with the list.
 const std::string kMemberWork = "member";
 constexpr char kMemberCheckKind[] = "member-check";
-
 
 // The host and port a page of the site comes from: at most the dispatcher's
 // limit of loads run at once to it.
@@ -50,6 +56,7 @@ QString LinkAndCodeText(const Text& openLink, const Text& code) {
 
 // A result page as the worker leaves it for the window thread.
 struct ResultSession::LoadedPage {
+    Text keyword;
     bool ok = false;
     Text errorText;
     Text countText;
@@ -63,14 +70,17 @@ ResultSession::ResultSession(Setup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
       siteRoot_(setup_.siteRoot),
-      shownSiteRoot_(setup_.siteRoot),
       paging_(setup_.siteRoot),
       model_(new ResultTableModel(this)),
+      loadedModel_(new ResultTableModel(this)),
+      setSiteRoot_(setup_.siteRoot),
       memory_(setup_.store, setup_.now),
       shares_(loads_, memory_, {setup_.proxy}),
       members_(new MemberModel(this)) {
-    connect(this, &ResultSession::rowsReplaced, model_, &ResultTableModel::Replace);
-    connect(this, &ResultSession::rowChanged, model_, &ResultTableModel::ChangeRow);
+    connect(this, &ResultSession::rowChanged, this, [this](int id, const ResultEntry& entry) {
+        loadedModel_->ChangeRow(id, entry);
+        if (const int row = ShownRowOf(id); row >= 0) model_->ChangeRow(row, entry);
+    });
 }
 
 ResultSession::~ResultSession() { loads_.CancelAll(); }
@@ -78,6 +88,26 @@ ResultSession::~ResultSession() { loads_.CancelAll(); }
 const ResultEntry* ResultSession::Row(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)]
                                                             : nullptr;
+}
+
+int ResultSession::ShownRowId(int pageRow) const {
+    return pageRow >= 0 && pageRow < shownCount_ ? shownFirst_ + pageRow : -1;
+}
+
+int ResultSession::ShownRowOf(int id) const {
+    return id >= shownFirst_ && id < shownFirst_ + shownCount_ ? id - shownFirst_ : -1;
+}
+
+LoadedPages ResultSession::Loaded() const {
+    LoadedPages loaded;
+    if (!pages_.empty()) {
+        loaded.firstPage = pages_.begin()->first;
+        loaded.lastPage = pages_.rbegin()->first;
+    }
+    for (const auto& [page, span] : pages_) loaded.rows += span.second;
+    loaded.loading = moreRunning_ > 0 || !morePages_.empty();
+    loaded.more = !pages_.empty() && loaded.lastPage < lastPage_;
+    return loaded;
 }
 
 bool ResultSession::Loading() const { return loads_.Pending(kResultList); }
@@ -105,7 +135,7 @@ void ResultSession::SetProxy(const ProxyChoice& proxy) {
 
 void ResultSession::Search(const Text& keyword) {
     if (!HasSite()) return ShowNoSite();
-    StartResultLoad(paging_.Search(keyword));
+    StartResultLoad(paging_.Search(keyword), keyword, PageUse::Search);
 }
 
 bool ResultSession::NextPage(const Text& keyword) {
@@ -114,7 +144,7 @@ bool ResultSession::NextPage(const Text& keyword) {
         return true;
     }
     const std::optional<PageRequest> request = paging_.NextPage(keyword);
-    if (request) StartResultLoad(*request);
+    if (request) StartResultLoad(*request, keyword, PageUse::Show);
     return request.has_value();
 }
 
@@ -124,30 +154,37 @@ bool ResultSession::Jump(const Text& keyword, const Text& pageBoxText) {
         return true;
     }
     const std::optional<PageRequest> request = paging_.Jump(keyword, pageBoxText);
-    if (request) StartResultLoad(*request);
+    if (request) StartResultLoad(*request, keyword, PageUse::Show);
     return request.has_value();
 }
 
-void ResultSession::StartResultLoad(const PageRequest& request) {
+void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyword, PageUse use) {
     const Text url = request.url;
     const int pageNumber = request.page;
+    const bool more = use == PageUse::More;
+    // A page for the set comes from the set's site, whatever 设置 says since.
+    const Text root = more ? setSiteRoot_ : siteRoot_;
+    const LoadOptions options = more ? LoadOptions({kMorePageKind, std::to_string(pageNumber)},
+                                                   HostOf(url), LoadPriority::User, kMoreWork)
+                                     : LoadOptions(kResultList, HostOf(url));
     loads_.Start<LoadedPage>(
-        {kResultList, HostOf(url)},
-        [url, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = siteRoot_,
+        options,
+        [url, keyword, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = root,
          nowMs = memory_.Now()](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
-            LoadedPage loaded{page.ok, page.errorText, page.countText, {}, url, siteRoot, {}};
+            LoadedPage loaded{keyword, page.ok, page.errorText, page.countText,
+                              {},      url,     siteRoot,       {}};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
-                loaded.rows.push_back({ToQString(row.title),
-                                       ToQString(row.detailLink),
-                                       ToQString(row.memberLink),
-                                       LinkText(row.detailLink),
-                                       LinkText(row.memberLink),
-                                       {}});
+                ResultEntry& entry = loaded.rows.emplace_back();
+                entry.title = ToQString(row.title);
+                entry.detailShown = ToQString(row.detailLink);
+                entry.memberShown = ToQString(row.memberLink);
+                entry.detailLink = LinkText(row.detailLink);
+                entry.memberLink = LinkText(row.memberLink);
             }
             // A page seen in an earlier run shows its shares with its rows.
             std::vector<Text> detailUrls;
@@ -158,38 +195,133 @@ void ResultSession::StartResultLoad(const PageRequest& request) {
             }
             return loaded;
         },
-        [this, pageNumber](LoadedPage& page) {
-            ApplyResultPage(page, pageNumber);
+        [this, pageNumber, use](LoadedPage& page) {
+            ApplyResultPage(page, pageNumber, use);
+            if (use == PageUse::More) {
+                --moreRunning_;
+                StartMorePages();
+                emit loadedPagesChanged();
+            }
             emit loadingChanged();
         },
-        LoadedPage{false, WebAccessErrorText(713), {}, {}, url, siteRoot_, {}});
+        LoadedPage{keyword, false, WebAccessErrorText(713), {}, {}, url, root, {}});
     emit loadingChanged();
 }
 
-void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber) {
-    ++pageSerial_;
-    loads_.CancelGroup(kPageWork);
+void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
+    ++setSerial_;
+    EndBackgroundWork();
+    loads_.CancelGroup(kMoreWork);
+    morePages_.clear();
+    moreRunning_ = 0;
+    rows_.clear();
+    pages_.clear();
+    lastPage_ = 0;
+    shownFirst_ = 0;
+    shownCount_ = 0;
+    setKeyword_ = keyword;
+    setSiteRoot_ = siteRoot;
+    loadedModel_->Replace({}, rowName_);
+}
+
+std::pair<int, int> ResultSession::AddPage(std::vector<ResultEntry> rows, int pageNumber) {
+    if (const auto earlier = pages_.find(pageNumber); earlier != pages_.end()) {
+        const auto [first, count] = earlier->second;
+        for (int id = first; id < first + count; ++id) {
+            rows_[static_cast<std::size_t>(id)].page = 0;
+            emit rowChanged(id, rows_[static_cast<std::size_t>(id)]);
+        }
+        pages_.erase(earlier);
+    }
+    const int first = static_cast<int>(rows_.size());
+    const int count = static_cast<int>(rows.size());
+    for (int place = 0; place < count; ++place) {
+        rows[static_cast<std::size_t>(place)].page = pageNumber;
+        rows[static_cast<std::size_t>(place)].placeOnPage = place;
+    }
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    if (count > 0) {
+        pages_[pageNumber] = {first, count};
+        loadedModel_->Append(std::move(rows));
+    }
+    return {first, count};
+}
+
+void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse use) {
+    // Rows of another keyword or site, or of a new search, start a new set.
+    if (use == PageUse::Search || page.keyword != setKeyword_ || page.siteRoot != setSiteRoot_) {
+        StartSet(page.keyword, page.siteRoot);
+    }
+    if (use != PageUse::More && !showLoaded_) EndBackgroundWork();
     memory_.Take(std::move(page.known));
-    shownSiteRoot_ = page.siteRoot;
-    rows_ = std::move(page.rows);
-    // Column 0 names what the user is looking for, as the box says now.
-    rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
-    emit rowsReplaced(rows_, rowName_);
+    if (page.ok) {
+        lastPage_ = static_cast<int>(std::clamp(std::ceil(TextToNumber(page.countText)), 0.0, 1e9));
+    }
+    const auto [first, count] = AddPage(std::move(page.rows), pageNumber);
     // A row seen before this session shows what is known of it at once.
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) ApplyKnownShare(row);
-    if (autoCheck_) ResolvePage();
-    paging_.Shown(pageNumber);
-    countLabel_ =
-        ToQString(page.ok ? CountLabelText(page.countText) : LoadFailureLabelText(page.errorText));
-    // A long failure text is cut short in the label; the tooltip has it whole.
-    countTip_ = page.ok ? countLabel_ : countLabel_ + QLatin1Char('\n') + ToQString(page.url);
-    pageLabel_ = ToQString(PageLabelText(pageNumber));
-    emit pageShown();
+    for (int id = first; id < first + count; ++id) ApplyKnownShare(id);
+    if (use != PageUse::More) {
+        shownFirst_ = first;
+        shownCount_ = count;
+        // Column 0 names what the user is looking for, as the box says now.
+        rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
+        model_->Replace(
+            std::vector<ResultEntry>(rows_.begin() + first, rows_.begin() + first + count),
+            rowName_);
+        loadedModel_->SetRowName(rowName_);
+        paging_.Shown(pageNumber);
+        countLabel_ = ToQString(page.ok ? CountLabelText(page.countText)
+                                        : LoadFailureLabelText(page.errorText));
+        // A long failure text is cut short in the label; the tooltip has it whole.
+        countTip_ = page.ok ? countLabel_ : countLabel_ + QLatin1Char('\n') + ToQString(page.url);
+        pageLabel_ = ToQString(PageLabelText(pageNumber));
+    }
+    if (autoCheck_ && (use != PageUse::More || showLoaded_)) ResolveRows(first, first + count - 1);
+    if (use != PageUse::More) emit pageShown();
+    emit loadedPagesChanged();
+}
+
+void ResultSession::EndBackgroundWork() {
+    loads_.CancelGroup(kPageWork);
+    for (int id = 0; id < static_cast<int>(rows_.size()); ++id) {
+        const ShareState state = rows_[static_cast<std::size_t>(id)].state;
+        if (state == ShareState::Resolving || state == ShareState::Checking) {
+            SetState(id, ShareState::Unresolved);
+        }
+    }
+}
+
+void ResultSession::SetShowLoadedPages(bool on) {
+    if (on == showLoaded_) return;
+    showLoaded_ = on;
+    if (on && autoCheck_) ResolveShown();
+}
+
+bool ResultSession::LoadMorePages() {
+    if (!HasSite() || pages_.empty() || moreRunning_ > 0 || !morePages_.empty()) return false;
+    const int after = pages_.rbegin()->first;
+    for (int page = after + 1; page <= after + kMorePagesPerCall && page <= lastPage_; ++page) {
+        morePages_.push_back(page);
+    }
+    if (morePages_.empty()) return false;
+    StartMorePages();
+    emit loadedPagesChanged();
+    return true;
+}
+
+void ResultSession::StartMorePages() {
+    while (moreRunning_ < kMorePagesAtOnce && !morePages_.empty()) {
+        const int page = morePages_.front();
+        morePages_.pop_front();
+        ++moreRunning_;
+        StartResultLoad({PagedSearchUrl(setSiteRoot_, setKeyword_, page), page}, setKeyword_,
+                        PageUse::More);
+    }
 }
 
 Text ResultSession::DetailPageUrl(int row) const {
     const ResultEntry* entry = Row(row);
-    return shownSiteRoot_ + (entry != nullptr ? entry->detailLink : Text());
+    return setSiteRoot_ + (entry != nullptr ? entry->detailLink : Text());
 }
 
 void ResultSession::Select(int row) {
@@ -224,8 +356,8 @@ void ResultSession::AnswerSelection(int row, const Text& link, const QString& wh
 
 void ResultSession::LoadMemberPage(int row) {
     const ResultEntry* entry = Row(row);
-    const Text url = shownSiteRoot_ + (entry != nullptr ? entry->memberLink : Text());
-    const unsigned long long serial = pageSerial_;
+    const Text url = setSiteRoot_ + (entry != nullptr ? entry->memberLink : Text());
+    const unsigned long long serial = setSerial_;
     struct Loaded {
         bool ok = false;
         Text errorText;
@@ -257,10 +389,11 @@ void ResultSession::LoadMemberPage(int row) {
             members_->Replace(std::move(page.shares));
             // What arrived is listed; the row and the member window say when
             // that is not all.
-            memberFailure_ = page.ok ? QString()
-                                     : QStringLiteral("会员页加载失败：") + ToQString(page.errorText);
+            memberFailure_ = page.ok
+                                 ? QString()
+                                 : QStringLiteral("会员页加载失败：") + ToQString(page.errorText);
             emit memberSharesShown();
-            if (!page.ok && serial == pageSerial_) emit rowNote(row, memberFailure_);
+            if (!page.ok && serial == setSerial_) emit rowNote(row, memberFailure_);
         },
         Loaded{false, WebAccessErrorText(713), {}, {}});
 }
@@ -302,23 +435,22 @@ void ResultSession::SetAutoCheck(bool on) {
     if (on == autoCheck_) return;
     autoCheck_ = on;
     if (on) {
-        ResolvePage();
+        ResolveShown();
         return;
     }
     // Work not started yet is dropped; its rows wait for a selection.
-    loads_.CancelGroup(kPageWork);
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
-        const ShareState state = rows_[static_cast<std::size_t>(row)].state;
-        if (state == ShareState::Resolving || state == ShareState::Checking) {
-            SetState(row, ShareState::Unresolved);
-        }
-    }
+    EndBackgroundWork();
 }
 
-void ResultSession::ResolvePage() {
-    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+void ResultSession::ResolveShown() {
+    ResolveRows(shownFirst_, shownFirst_ + shownCount_ - 1);
+    if (showLoaded_) ResolveRows(0, static_cast<int>(rows_.size()) - 1);
+}
+
+void ResultSession::ResolveRows(int first, int last) {
+    for (int row = std::max(first, 0); row <= last && row < static_cast<int>(rows_.size()); ++row) {
         const ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
-        if (entry.state != ShareState::Unresolved) continue;
+        if (entry.state != ShareState::Unresolved || entry.page == 0) continue;
         if (!entry.openLink.empty()) {
             CheckShareOf(row);
         } else {
@@ -359,7 +491,7 @@ void ResultSession::CheckShareOf(int row, bool again) {
         return;
     }
     const Text code = entry.code;
-    const unsigned long long serial = pageSerial_;
+    const unsigned long long serial = setSerial_;
     SetState(row, ShareState::Checking);
     // A check the user asked for goes first and stays when another page comes.
     shares_.Check(
@@ -367,7 +499,7 @@ void ResultSession::CheckShareOf(int row, bool again) {
          again ? LoadPriority::User : LoadPriority::Background,
          again ? std::string() : kPageWork},
         link, code, again, [this, row, link, serial](const KnownVerdict& known) {
-            if (serial != pageSerial_ || Row(row) == nullptr || Row(row)->openLink != link) {
+            if (serial != setSerial_ || Row(row) == nullptr || Row(row)->openLink != link) {
                 return;
             }
             ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
@@ -426,17 +558,17 @@ void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority pri
                                    std::function<void(int, const Text&, const QString&)> use,
                                    bool again) {
     const Text url = DetailPageUrl(row);
-    const unsigned long long serial = pageSerial_;
+    const unsigned long long serial = setSerial_;
     if (Row(row) != nullptr && Row(row)->state == ShareState::Unresolved) {
         SetState(row, ShareState::Resolving);
     }
-    // Background work belongs to the page shown; what the user asked for
+    // Background work belongs to the rows shown; what the user asked for
     // goes on when another page comes.
     const std::string group = priority == LoadPriority::Background ? kPageWork : std::string();
     shares_.Resolve(
         {key, priority, group}, url, again,
         [this, row, serial, again, use = std::move(use)](const DetailAnswer& answer) {
-            const bool samePage = serial == pageSerial_ && Row(row) != nullptr;
+            const bool samePage = serial == setSerial_ && Row(row) != nullptr;
             const QString why = NoLinkNote(answer.pageLoaded, answer.errorText);
             if (answer.share) {
                 if (samePage) {

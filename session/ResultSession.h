@@ -1,14 +1,17 @@
 #pragma once
 
-// What SearchWindow shows, kept apart from its widgets: the rows of the page
-// shown, the paging state, the labels' texts and every load behind them. The
-// window forwards what the user does and binds its widgets to what this
-// reports; rows are addressed by their index in the page, never by where a
-// view shows them.
+// What SearchWindow shows, kept apart from its widgets: every row loaded for
+// the keyword, the page shown among them, the paging state, the labels' texts
+// and every load behind them. The window forwards what the user does and
+// binds its widgets to what this reports. A row is addressed by its id, its
+// index in Rows(): ids stay as they are until a search starts a new set, so
+// they never depend on where a view shows a row.
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,7 +34,7 @@ class Store;
 // What 复制链接和提取码 copies: "链接：LINK 提取码：CODE".
 [[nodiscard]] QString LinkAndCodeText(const Text& openLink, const Text& code);
 
-// One row of the page shown.
+// One row of a result page.
 struct ResultEntry {
     QString title;        // as the page gives it, every character kept
     QString detailShown;  // the detail page's link as the page gives it
@@ -47,9 +50,19 @@ struct ResultEntry {
     QString stateNote;       // why a detail page or a check failed
     qint64 checkedAtMs = 0;  // when the verdict was reached, since the epoch
     // Where the site listed it: the result page (from 1) and the row's place
-    // on that page (from 0). The site's order over several pages.
+    // on that page (from 0). The site's order over several pages. Page 0: the
+    // row's page has been loaded again since, and the row is listed no more.
     int page = 0;
     int placeOnPage = 0;
+};
+
+// The pages of the keyword loaded in this run, as the filter bar sums them up.
+struct LoadedPages {
+    int firstPage = 0;  // 0 when none is loaded
+    int lastPage = 0;
+    int rows = 0;          // listed rows of every page loaded
+    bool loading = false;  // more pages are on their way
+    bool more = false;     // a page past the last loaded one may be asked for
 };
 
 class ResultSession : public QObject {
@@ -70,11 +83,20 @@ class ResultSession : public QObject {
     // The keyword as the search box says it now; column 0 names it.
     void SetKeywordSource(std::function<Text()> keyword) { keyword_ = std::move(keyword); }
 
+    // The rows of the page shown, in the site's order: model row r is id FirstShownId() + r.
     [[nodiscard]] ResultTableModel* Model() const { return model_; }
+    // Every row loaded for the keyword; model row r is id r. Stale rows (page
+    // 0) stay in it for their ids' sake and are for views to hide.
+    [[nodiscard]] ResultTableModel* LoadedModel() const { return loadedModel_; }
+    [[nodiscard]] int FirstShownId() const { return shownFirst_; }
+    // The id of the page shown's row `pageRow`, or -1; the page row of an id, or -1.
+    [[nodiscard]] int ShownRowId(int pageRow) const;
+    [[nodiscard]] int ShownRowOf(int id) const;
     // The member list shown: the shares of the member page of the row selected last.
     [[nodiscard]] MemberModel* Members() const { return members_; }
+    // Every row loaded for the keyword, by id.
     [[nodiscard]] const std::vector<ResultEntry>& Rows() const { return rows_; }
-    // Null for a row that is not listed.
+    // Null for an id that is not loaded.
     [[nodiscard]] const ResultEntry* Row(int row) const;
     // Column 0 of every row: "相关【keyword】资源".
     [[nodiscard]] const QString& RowName() const { return rowName_; }
@@ -103,6 +125,21 @@ class ResultSession : public QObject {
     bool NextPage(const Text& keyword);
     // False when the page box holds no page number; nothing loads.
     bool Jump(const Text& keyword, const Text& pageBoxText);
+    // While on, the rows of every page loaded are resolved and checked like
+    // those of the page shown, and a page shown no longer ends the work of
+    // the others (the filter bar is open).
+    void SetShowLoadedPages(bool on);
+    [[nodiscard]] bool ShowsLoadedPages() const { return showLoaded_; }
+    // Loads the next kMorePagesPerCall pages after the last one loaded, at
+    // most kMorePagesAtOnce at once, never past the last page the count
+    // gives. False when nothing is asked for: no search yet, pages still
+    // loading, or no page left.
+    bool LoadMorePages();
+    static constexpr int kMorePagesPerCall = 5;
+    static constexpr int kMorePagesAtOnce = 4;
+    // The last page the count gives (its number); 0 before a page is loaded.
+    [[nodiscard]] int LastPage() const { return lastPage_; }
+    [[nodiscard]] LoadedPages Loaded() const;
     // Loads the row's detail page, to open its share link, and beside it the
     // row's member page, for the member window.
     void Select(int row);
@@ -135,24 +172,34 @@ class ResultSession : public QObject {
     void pageShown();
     // The detail page of a selected row has answered: `link` is the web link
     // to open, or empty; `note` says why nothing opens, or is empty. `row` is
-    // -1 when another page has been shown since the row was selected.
+    // -1 when a search has started a new set of rows since the row was selected.
     void selectionAnswered(int row, const Text& link, const QString& note);
-    // Every row was replaced: a new page is listed. Column 0 of each says `rowName`.
-    void rowsReplaced(const std::vector<ResultEntry>& rows, const QString& rowName);
-    // What is known of a row of the page shown changed.
+    // What is known of a row changed.
     void rowChanged(int row, const ResultEntry& entry);
+    // Pages were added to the rows loaded, or their loads started or ended.
+    void loadedPagesChanged();
     // Members() holds a new member list.
     void memberSharesShown();
     // Something to say at a row: why it opened or copied nothing.
     void rowNote(int row, const QString& note);
-    // `text` goes to the clipboard; it is the row's (-1 when another page
-    // has been shown since the copy was asked for).
+    // `text` goes to the clipboard; it is the row's (-1 when a search has
+    // started a new set of rows since the copy was asked for).
     void copyRequested(int row, const QString& text);
 
   private:
     struct LoadedPage;
-    void StartResultLoad(const PageRequest& request);
-    void ApplyResultPage(LoadedPage& page, int pageNumber);
+    // How a result page came: the user's search (a new set), the user's
+    // paging (shown), or a page loaded for the filter bar (not shown).
+    enum class PageUse { Search, Show, More };
+    void StartResultLoad(const PageRequest& request, const Text& keyword, PageUse use);
+    void ApplyResultPage(LoadedPage& page, int pageNumber, PageUse use);
+    // Forgets every row: a new keyword, site or search.
+    void StartSet(const Text& keyword, const Text& siteRoot);
+    // Appends a page's rows; an earlier copy of the page goes stale.
+    std::pair<int, int> AddPage(std::vector<ResultEntry> rows, int pageNumber);
+    void StartMorePages();
+    // Ends the background work of rows; those it left half done wait again.
+    void EndBackgroundWork();
     void LoadMemberPage(int row);
     void AnswerSelection(int row, const Text& link, const QString& why);
     // Loads the row's detail page under `key`, remembers its share and
@@ -162,8 +209,10 @@ class ResultSession : public QObject {
     void LoadDetailPage(int row, const LoadKey& key, LoadPriority priority,
                         std::function<void(int row, const Text& link, const QString& why)> use,
                         bool again = false);
-    // Every row of the page shown that is not resolved yet, in row order.
-    void ResolvePage();
+    // Every row from `first` to `last` that is not resolved yet, in id order.
+    void ResolveRows(int first, int last);
+    // The rows of the page shown, and those of every page loaded while they are shown.
+    void ResolveShown();
     // Fills a row from what is known of its share; false when nothing is.
     bool ApplyKnownShare(int row);
     void ApplyShare(int row, const ResolvedShare& share);
@@ -175,25 +224,35 @@ class ResultSession : public QObject {
     void CheckMemberShare(int index, bool again);
 
     Setup setup_;
-    Text siteRoot_;       // of the next result page
-    Text shownSiteRoot_;  // of the rows shown
+    Text siteRoot_;  // of the next result page
     Paging paging_;
     LoadScheduler loads_;
-    ResultTableModel* model_;
+    ResultTableModel* model_;        // the page shown
+    ResultTableModel* loadedModel_;  // every row loaded
     std::function<Text()> keyword_;
+    // The set: every row loaded for one keyword from one site, by id.
     std::vector<ResultEntry> rows_;
+    Text setKeyword_;
+    Text setSiteRoot_;                          // of the rows' links
+    unsigned long long setSerial_ = 0;          // counts the sets
+    std::map<int, std::pair<int, int>> pages_;  // page number: first id and row count
+    int lastPage_ = 0;
+    int shownFirst_ = 0;  // the page shown: its first id and row count
+    int shownCount_ = 0;
+    bool showLoaded_ = false;
+    std::deque<int> morePages_;  // pages asked for by LoadMorePages, not started yet
+    int moreRunning_ = 0;
     QString rowName_;
     QString countLabel_;
     QString countTip_;
     QString pageLabel_;
-    unsigned long long pageSerial_ = 0;  // counts the pages shown
     bool autoCheck_ = true;
     ShareMemory memory_;
-    SharePipeline shares_;  // on loads_ and memory_
-    MemberModel* members_;           // the member list shown
-    std::vector<bool> memberAsked_;  // whose check has been asked for
-    QString memberFailure_;          // why the member list shown is not the whole page
-    unsigned long long memberSerial_ = 0;    // counts the member lists shown
+    SharePipeline shares_;                 // on loads_ and memory_
+    MemberModel* members_;                 // the member list shown
+    std::vector<bool> memberAsked_;        // whose check has been asked for
+    QString memberFailure_;                // why the member list shown is not the whole page
+    unsigned long long memberSerial_ = 0;  // counts the member lists shown
 };
 
 }  // namespace trevolin

@@ -17,6 +17,21 @@ void ResultTableModel::Replace(const std::vector<ResultEntry>& rows, const QStri
     endResetModel();
 }
 
+void ResultTableModel::Append(std::vector<ResultEntry> rows) {
+    if (rows.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void ResultTableModel::SetRowName(const QString& rowName) {
+    if (rowName == rowName_) return;
+    rowName_ = rowName;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+}
+
 void ResultTableModel::ChangeRow(int row, const ResultEntry& entry) {
     if (row < 0 || row >= rowCount()) return;
     rows_[static_cast<std::size_t>(row)] = entry;
@@ -63,6 +78,13 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     const ResultEntry* row = index.isValid() ? Row(index.row()) : nullptr;
     if (row == nullptr) return {};
     if (role == kShareStateRole) return static_cast<int>(row->state);
+    if (role == kSiteOrderRole) {
+        return row->page > 0 ? qlonglong(row->page) * 100000 + row->placeOnPage + 1 : qlonglong(0);
+    }
+    if (role == kOpenLinkRole) {
+        return QByteArray(row->openLink.data(), static_cast<qsizetype>(row->openLink.size()));
+    }
+    if (role == kCloudRole) return row->cloudName;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const QString* cells[kColumns] = {&rowName_, &row->title, &row->detailShown, &row->memberShown};
     const QString& text = *cells[index.column()];

@@ -1,10 +1,9 @@
 #pragma once
 
-// The result list's model: a copy of the rows of the page shown, kept up to
-// date by the session's signals. Its rows are the session's rows, in the same
-// order; a view, or a proxy between it and this model, maps its rows back
-// through this model, so sorting or filtering never changes which row an
-// action acts on.
+// A result list's model: a copy of rows of the session (the page shown, or
+// every row loaded), kept up to date by the session. A view, or a proxy
+// between it and this model, maps its rows back through this model, so
+// sorting or filtering never changes which row an action acts on.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -19,11 +18,21 @@ class ResultTableModel final : public QAbstractTableModel {
     static constexpr int kColumns = 4;
     // The row's ShareState as an int, for the view to draw.
     static constexpr int kShareStateRole = trevolin::kShareStateRole;
+    // Where the site lists the row, as one number that sorts in its order
+    // (qlonglong); 0 for a row listed no more.
+    static constexpr int kSiteOrderRole = Qt::UserRole + 3;
+    // The share link as it opens (QByteArray, empty while unknown) and the net disk's name.
+    static constexpr int kOpenLinkRole = Qt::UserRole + 4;
+    static constexpr int kCloudRole = Qt::UserRole + 5;
 
     explicit ResultTableModel(QObject* parent = nullptr);
 
     // A new page: its rows and the text of every row's column 0.
     void Replace(const std::vector<ResultEntry>& rows, const QString& rowName);
+    // More rows after the last.
+    void Append(std::vector<ResultEntry> rows);
+    // What column 0 of every row says.
+    void SetRowName(const QString& rowName);
     // What is known of the row changed (its tooltip, its state).
     void ChangeRow(int row, const ResultEntry& entry);
     // Null for a row that is not listed.

@@ -62,9 +62,11 @@ bool StateMatches(StateChoice choice, ShareState state) {
 
 TitleWords ParseTitleWords(const QString& text) {
     TitleWords words;
-    // Blanks of any kind part words, the ideographic space included.
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                          Qt::SkipEmptyParts)) {
+    // Blanks of any kind part words, the ideographic space included: \s
+    // covers it only with Unicode properties on.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString& word : text.split(blanks, Qt::SkipEmptyParts)) {
         if (word.startsWith(QLatin1Char('-'))) {
             if (word.size() > 1) words.absent.append(word.mid(1));
         } else {

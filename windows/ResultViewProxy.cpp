@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "session/ResultTableModel.h"
 #include "session/ShareState.h"
 #include "windows/ShareStateIcons.h"
 
@@ -11,13 +12,14 @@ namespace trevolin {
 namespace {
 
 ShareState StateAt(const QAbstractItemModel& model, int row) {
-    return static_cast<ShareState>(
-        model.data(model.index(row, 0), kShareStateRole).toInt());
+    return static_cast<ShareState>(model.data(model.index(row, 0), kShareStateRole).toInt());
 }
 
 }  // namespace
 
 ResultViewProxy::ResultViewProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    // Titles sort as people read them, not by their character codes.
+    setSortLocaleAware(true);
     // A row whose state turns to dead leaves the view as soon as it does.
     setDynamicSortFilter(true);
     // A new list: the rows the user was at are other rows now.
@@ -35,6 +37,152 @@ void ResultViewProxy::SetHideDead(bool hide) {
     holding_ = false;
     invalidateFilter();
     holding_ = true;
+}
+
+void ResultViewProxy::setSourceModel(QAbstractItemModel* source) {
+    // Connected before the base class connects, so that its filtering after a
+    // change already sees which rows stand for others.
+    if (source != nullptr) {
+        const auto stale = [this] { sameStale_ = true; };
+        connect(source, &QAbstractItemModel::dataChanged, this, stale);
+        connect(source, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(source, &QAbstractItemModel::modelReset, this, stale);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+    if (source != nullptr) {
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                &ResultViewProxy::RecheckSameShares);
+        connect(source, &QAbstractItemModel::rowsInserted, this,
+                &ResultViewProxy::RecheckSameShares);
+    }
+}
+
+void ResultViewProxy::SetLoadedRows(bool on) {
+    loadedRows_ = on;
+    sameStale_ = true;
+    invalidateRowsFilter();
+    sameFiltered_ = sameHidden_;
+    ApplySort();
+}
+
+void ResultViewProxy::SetRowFilter(const RowFilter& filter) {
+    filter_ = filter;
+    sameStale_ = true;
+    invalidateRowsFilter();
+    sameFiltered_ = sameHidden_;
+}
+
+void ResultViewProxy::SetSort(int column, bool descending) {
+    sortColumn_ = column;
+    descending_ = descending;
+    ApplySort();
+}
+
+void ResultViewProxy::ApplySort() {
+    // The page shown is in the site's order as it comes; the rows loaded are
+    // in the order their pages arrived, so they are always sorted.
+    if (sortColumn_ < 0 && !loadedRows_) {
+        sort(-1);
+        return;
+    }
+    // Column 0 stands for whatever lessThan compares; Qt only reverses it, and
+    // sorts again by itself only when the column or the order changes.
+    const Qt::SortOrder order =
+        descending_ && sortColumn_ >= 0 ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (sortColumn() == 0 && sortOrder() == order) {
+        invalidate();
+    } else {
+        sort(0, order);
+    }
+}
+
+int ResultViewProxy::SameShares(int sourceRow) const {
+    if (!loadedRows_) return 0;
+    if (sameStale_) FindSameShares();
+    return sameOthers_.value(sourceRow, 0);
+}
+
+QString ResultViewProxy::SameSharesText(int others) {
+    return QStringLiteral("（另有 %1 条相同分享）").arg(others);
+}
+
+bool ResultViewProxy::PassesRules(int sourceRow) const {
+    const QAbstractItemModel& source = *sourceModel();
+    const QModelIndex cell = source.index(sourceRow, 0);
+    if (source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong() == 0) return false;
+    if (filter_.Empty()) return true;
+    return filter_.Accepts(source.index(sourceRow, 1).data().toString(),
+                           source.data(cell, ResultTableModel::kCloudRole).toString(),
+                           StateAt(source, sourceRow));
+}
+
+void ResultViewProxy::FindSameShares() const {
+    sameStale_ = false;
+    sameHidden_.clear();
+    sameOthers_.clear();
+    if (!loadedRows_ || sourceModel() == nullptr) return;
+    const QAbstractItemModel& source = *sourceModel();
+    // The row listed for a share is the first of its rows in the site's order.
+    struct First {
+        int row;
+        qlonglong order;
+    };
+    QHash<QByteArray, First> first;
+    const int rows = source.rowCount();
+    std::vector<QByteArray> links(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex cell = source.index(row, 0);
+        QByteArray link = source.data(cell, ResultTableModel::kOpenLinkRole).toByteArray();
+        if (link.isEmpty() || !PassesRules(row)) continue;
+        const qlonglong order = source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong();
+        const auto known = first.find(link);
+        if (known == first.end()) {
+            first.insert(link, {row, order});
+        } else if (order < known->order) {
+            *known = {row, order};
+        }
+        links[static_cast<std::size_t>(row)] = std::move(link);
+    }
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray& link = links[static_cast<std::size_t>(row)];
+        if (link.isEmpty()) continue;
+        const int listed = first.value(link).row;
+        if (listed == row) continue;
+        sameHidden_.insert(row);
+        ++sameOthers_[listed];
+    }
+}
+
+void ResultViewProxy::RecheckSameShares() {
+    if (!loadedRows_) return;
+    if (sameStale_) FindSameShares();
+    if (sameHidden_ == sameFiltered_) return;
+    sameFiltered_ = sameHidden_;
+    invalidateRowsFilter();
+}
+
+bool ResultViewProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QAbstractItemModel& source = *sourceModel();
+    const auto order = [&source](const QModelIndex& index) {
+        return source.data(source.index(index.row(), 0), ResultTableModel::kSiteOrderRole)
+            .toLongLong();
+    };
+    const auto text = [&source](const QModelIndex& index, int column) {
+        return source.index(index.row(), column).data().toString();
+    };
+    if (sortColumn_ == 0) {
+        const int leftRank = StateSortRank(StateAt(source, left.row()));
+        const int rightRank = StateSortRank(StateAt(source, right.row()));
+        if (leftRank != rightRank) return leftRank < rightRank;
+    }
+    // Column 0 says the same on every row; its ties go by title.
+    const int column = sortColumn_ == 0 ? 1 : sortColumn_;
+    if (column > 0) {
+        const int compared = text(left, column).localeAwareCompare(text(right, column));
+        if (compared != 0) return compared < 0;
+    }
+    return order(left) < order(right);
 }
 
 int ResultViewProxy::HiddenRows() const {
@@ -101,6 +249,14 @@ void ResultViewProxy::Release() {
 }
 
 QVariant ResultViewProxy::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole && loadedRows_ && sourceModel() != nullptr) {
+        const QVariant tip = QSortFilterProxyModel::data(index, role);
+        const int others = SameShares(mapToSource(index).row());
+        if (others == 0) return tip;
+        const QString text = tip.toString();
+        return text.isEmpty() ? SameSharesText(others)
+                              : text + QLatin1Char('\n') + SameSharesText(others);
+    }
     if (role == Qt::DecorationRole && index.column() == 0 && sourceModel() != nullptr) {
         const QIcon icon = ShareStateIcon(StateAt(*sourceModel(), mapToSource(index).row()));
         return icon.isNull() ? QVariant() : QVariant(icon);
@@ -109,6 +265,11 @@ QVariant ResultViewProxy::data(const QModelIndex& index, int role) const {
 }
 
 bool ResultViewProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (loadedRows_ && sourceModel() != nullptr) {
+        if (!PassesRules(sourceRow)) return false;
+        if (sameStale_) FindSameShares();
+        if (sameHidden_.contains(sourceRow)) return false;
+    }
     if (!hideDead_ || sourceModel() == nullptr ||
         StateAt(*sourceModel(), sourceRow) != ShareState::Dead) {
         return true;

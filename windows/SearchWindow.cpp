@@ -1,17 +1,21 @@
 #include "windows/SearchWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "member/MemberPages.h"
 #include "session/KeywordCheck.h"
@@ -25,6 +29,7 @@
 #include "windows/Captions.h"
 #include "windows/DesktopSeams.h"
 #include "windows/ElidingLabel.h"
+#include "windows/FilterBar.h"
 #include "windows/KeywordDropDown.h"
 #include "windows/LayoutFont.h"
 #include "windows/MemberDock.h"
@@ -77,6 +82,7 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
     BuildControls();
+    BuildFilterBar();
     BuildHistory();
     BindSession();
     PlaceAtStart();
@@ -169,7 +175,10 @@ void SearchWindow::BuildControls() {
         const char* name;
         std::function<void(int row)> act;
     } actions[] = {
-        {"打开分享链接", "openShareLink", [this](int row) { results_->Open(row); }},
+        {"打开分享链接", "openShareLink",
+         [this](int row) {
+             if (const auto [list, listRow] = ListRowOf(row); list != nullptr) list->Open(listRow);
+         }},
         {"复制分享链接", "copyShareLink", [this](int row) { session_.CopyShareLink(row); }},
         {"复制链接和提取码", "copyLinkAndCode", [this](int row) { session_.CopyLinkAndCode(row); }},
         {"复制详情页地址", "copyDetailPageUrl",
@@ -182,7 +191,7 @@ void SearchWindow::BuildControls() {
         action->setObjectName(QString::fromUtf8(name));
         // The row is the one the menu was opened for, while it is listed.
         connect(action, &QAction::triggered, this, [this, act = act] {
-            if (menuRow_ >= 0 && menuRow_ < results_->RowCount()) act(menuRow_);
+            if (session_.Row(menuRow_) != nullptr) act(menuRow_);
         });
     }
     copyLinkAndCode_ = resultMenu_->findChild<QAction*>(QStringLiteral("copyLinkAndCode"));
@@ -196,6 +205,14 @@ void SearchWindow::BuildControls() {
     hideDead->setCheckable(true);
     BindSwitch(hideDead, Settings::HideDead);
     resultMenu_->addSeparator();
+    QAction* filter = resultMenu_->addAction(QStringLiteral("筛选…"));
+    filter->setObjectName(QStringLiteral("openFilterBar"));
+    filter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(filter, &QAction::triggered, this, [this] { ShowFilterBar(true); });
+    auto* filterKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    filterKey->setObjectName(QStringLiteral("filterShortcut"));
+    filterKey->setContext(Qt::WindowShortcut);
+    connect(filterKey, &QShortcut::activated, this, &SearchWindow::ToggleFilterBar);
     QAction* settings = resultMenu_->addAction(QStringLiteral("设置…"));
     settings->setObjectName(QStringLiteral("openSettings"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -222,8 +239,11 @@ void SearchWindow::BuildControls() {
     connect(nextButton_, &QPushButton::clicked, this, &SearchWindow::NextPage);
     connect(jumpButton_, &QPushButton::clicked, this, &SearchWindow::Jump);
     connect(pageBox_, &QLineEdit::returnPressed, this, &SearchWindow::Jump);
-    connect(results_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
-    connect(results_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
+    // The page's list counts its rows from the page's first; the session, by id.
+    connect(results_, &ReportList::rowActivated, this,
+            [this](int row) { OpenSelectedResult(session_.ShownRowId(row)); });
+    connect(results_, &ReportList::rowMenuRequested, this,
+            [this](int row, QPoint at) { ShowResultMenu(session_.ShownRowId(row), at); });
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
     connect(contactLink_, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
     connect(groupLink_, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
@@ -242,19 +262,193 @@ void SearchWindow::LayOut() {
         {contactLink_, layout.contactLink},   {groupLink_, layout.groupLink},
     };
     for (const auto& [widget, place] : places) widget->setGeometry(place);
-    // The bar's place is in the group box, like the list's; the bar may
-    // belong to another widget of the window.
-    auto* bar = findChild<QWidget*>(QStringLiteral("filterBar"));
-    if (bar != nullptr && !layout.filterBar.isEmpty()) {
-        const QPoint corner = group_->mapTo(this, layout.filterBar.topLeft());
-        const QWidget* barParent = bar->parentWidget();
-        bar->setGeometry(QRect(barParent->mapFrom(this, corner), layout.filterBar.size()));
+    // The list of every row loaded stands in for the page's while the bar is open.
+    if (loadedList_ != nullptr) loadedList_->setGeometry(layout.list);
+    if (filterBar_ != nullptr && !layout.filterBar.isEmpty()) {
+        filterBar_->setGeometry(layout.filterBar);
     }
 }
 
 void SearchWindow::SetFilterBarHeight(int height) {
     filterBarHeight_ = std::max(0, height);
     LayOut();
+}
+
+void SearchWindow::BuildFilterBar() {
+    filterBar_ = new FilterBar(group_);
+    filterBar_->hide();
+    loadedList_ = new ReportList(session_.LoadedModel(), {160, 160, 180, 180}, group_);
+    loadedList_->setObjectName(QStringLiteral("loadedResults"));
+    loadedList_->setFont(results_->font());
+    loadedList_->hide();
+    loadedView_ = new ResultViewProxy();
+    loadedList_->SetProxy(loadedView_);
+    loadedView_->SetLoadedRows(true);
+    loadedView_->HoldRowsOf(loadedList_);
+    loadedView_->SetHideDead(settings_->Value(Settings::HideDead));
+    settings_->Watch(Settings::HideDead, loadedView_,
+                     [this](bool on) { loadedView_->SetHideDead(on); });
+    loadedNote_ = new RowNote(loadedList_);
+    connect(loadedList_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
+    connect(loadedList_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
+
+    // Both lists sort by a click on a column's heading: up, down, the site's order.
+    for (ReportList* list : {results_, loadedList_}) {
+        QHeaderView* header = list->horizontalHeader();
+        header->setSectionsClickable(true);
+        header->setToolTip(QStringLiteral("单击列标题排序：升序、降序、恢复网站的顺序"));
+        connect(header, &QHeaderView::sectionClicked, this, &SearchWindow::CycleSort);
+    }
+    SortBy(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
+
+    // The end of the list, reached by the wheel, the scroll bar or the
+    // keyboard, asks for the pages after it.
+    connect(loadedList_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && value == loadedList_->verticalScrollBar()->maximum()) LoadMorePages();
+    });
+    connect(loadedList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() == loadedView_->rowCount() - 1) {
+                    LoadMorePages();
+                }
+            });
+    loadedList_->viewport()->installEventFilter(this);
+
+    filterSave_ = new QTimer(this);
+    filterSave_->setSingleShot(true);
+    filterSave_->setInterval(500);
+    connect(filterSave_, &QTimer::timeout, this, &SearchWindow::SaveFilter);
+    loadedChanged_ = new QTimer(this);
+    loadedChanged_->setSingleShot(true);
+    loadedChanged_->setInterval(100);
+    connect(loadedChanged_, &QTimer::timeout, this, &SearchWindow::ShowLoadedPages);
+    const auto soon = [this] {
+        if (FilterBarOpen() && !loadedChanged_->isActive()) loadedChanged_->start();
+    };
+    connect(loadedView_, &QAbstractItemModel::rowsInserted, this, soon);
+    connect(loadedView_, &QAbstractItemModel::rowsRemoved, this, soon);
+    connect(loadedView_, &QAbstractItemModel::modelReset, this, soon);
+    connect(session_.LoadedModel(), &QAbstractItemModel::dataChanged, this, soon);
+    connect(&session_, &ResultSession::loadedPagesChanged, this, soon);
+
+    connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
+    connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
+    connect(filterBar_, &FilterBar::closeRequested, this, [this] { ShowFilterBar(false); });
+    filterBar_->Restore(
+        QString::fromStdString(settings_->Value(Settings::FilterWords)),
+        QString::fromStdString(settings_->Value(Settings::FilterCloud)),
+        StateChoiceOfId(QString::fromStdString(settings_->Value(Settings::FilterState)))
+            .value_or(StateChoice::Any));
+}
+
+bool SearchWindow::FilterBarOpen() const {
+    return filterBar_ != nullptr && filterBar_->isVisible();
+}
+
+void SearchWindow::ToggleFilterBar() {
+    if (!FilterBarOpen()) return ShowFilterBar(true);
+    if (filterBar_->isAncestorOf(QApplication::focusWidget())) return ShowFilterBar(false);
+    filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
+    filterBar_->Words()->selectAll();
+}
+
+void SearchWindow::ShowFilterBar(bool open) {
+    if (open == FilterBarOpen()) {
+        if (open) filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    const bool focusInBar =
+        filterBar_->isAncestorOf(QApplication::focusWidget()) || loadedList_->hasFocus();
+    filterBar_->setVisible(open);
+    SetFilterBarHeight(open ? FilterBar::kHeight : 0);
+    loadedList_->setVisible(open);
+    results_->setVisible(!open);
+    session_.SetShowLoadedPages(open);
+    resultMenu_->hide();
+    if (open) {
+        ShowLoadedPages();
+        filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
+    } else {
+        SaveFilter();
+        if (focusInBar) results_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SearchWindow::SaveFilter() {
+    filterSave_->stop();
+    settings_->Set(Settings::FilterWords, filterBar_->Words()->text().toStdString());
+    settings_->Set(Settings::FilterCloud, filterBar_->Cloud().toStdString());
+    settings_->Set(Settings::FilterState, StateChoiceId(filterBar_->State()).toStdString());
+}
+
+void SearchWindow::ApplyFilter() {
+    loadedView_->SetRowFilter(filterBar_->Filter());
+    filterSave_->start();
+    if (FilterBarOpen()) ShowLoadedPages();
+}
+
+void SearchWindow::ShowLoadedPages() {
+    if (filterBar_ == nullptr) return;
+    // The net disks in the order their first rows came, each with its rows.
+    std::vector<std::pair<QString, int>> counts;
+    for (const ResultEntry& row : session_.Rows()) {
+        if (row.page == 0 || row.cloudName.isEmpty()) continue;
+        const auto known = std::find_if(counts.begin(), counts.end(), [&row](const auto& count) {
+            return count.first == row.cloudName;
+        });
+        if (known != counts.end()) {
+            ++known->second;
+        } else {
+            counts.emplace_back(row.cloudName, 1);
+        }
+    }
+    filterBar_->SetCloudCounts(counts);
+    const LoadedPages loaded = session_.Loaded();
+    filterBar_->SetSummary(
+        FilterSummaryText(loaded.firstPage, loaded.lastPage, loaded.rows, loadedView_->rowCount()));
+    filterBar_->MoreButton()->setEnabled(!loaded.loading && loaded.more);
+}
+
+void SearchWindow::LoadMorePages() {
+    if (!FilterBarOpen()) return;
+    if (session_.LoadMorePages()) ShowLoadedPages();
+}
+
+void SearchWindow::CycleSort(int column) {
+    const int current = settings_->Value(Settings::SortColumn);
+    const bool descending = settings_->Value(Settings::SortDescending);
+    if (column != current) {
+        SortBy(column, false);
+    } else if (!descending) {
+        SortBy(column, true);
+    } else {
+        SortBy(-1, false);
+    }
+}
+
+void SearchWindow::SortBy(int column, bool descending) {
+    if (column < -1 || column >= ResultTableModel::kColumns) column = -1;
+    if (column < 0) descending = false;
+    settings_->Set(Settings::SortColumn, column);
+    settings_->Set(Settings::SortDescending, descending);
+    for (auto [list, view] :
+         {std::pair{results_, view_.data()}, {loadedList_, loadedView_.data()}}) {
+        if (view != nullptr) view->SetSort(column, descending);
+        QHeaderView* header = list->horizontalHeader();
+        header->setSortIndicatorShown(column >= 0);
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+}
+
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel turned down at the end of the rows loaded asks for more, also
+    // when they all fit and there is nothing to scroll.
+    if (loadedList_ != nullptr && watched == loadedList_->viewport() &&
+        event->type() == QEvent::Wheel && static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
+        const QScrollBar* bar = loadedList_->verticalScrollBar();
+        if (bar->value() == bar->maximum()) LoadMorePages();
+    }
+    return FixedWindow::eventFilter(watched, event);
 }
 
 void SearchWindow::BindSwitch(QAction* action, const SettingKey<bool>& key) {
@@ -300,7 +494,7 @@ void SearchWindow::BindSession() {
     connect(&session_, &ResultSession::pageShown, this, &SearchWindow::ShowPage);
     connect(&session_, &ResultSession::selectionAnswered, this, &SearchWindow::ApplySelection);
     connect(&session_, &ResultSession::memberSharesShown, this, &SearchWindow::ShowMemberShares);
-    connect(&session_, &ResultSession::rowNote, note_, &RowNote::Show);
+    connect(&session_, &ResultSession::rowNote, this, &SearchWindow::ShowNoteAt);
     connect(&session_, &ResultSession::copyRequested, this, &SearchWindow::Copy);
 }
 
@@ -368,12 +562,33 @@ void SearchWindow::ShowCount() {
 
 void SearchWindow::Copy(int row, const QString& text) {
     CopyToClipboard(text);
-    if (row >= 0) note_->Show(row, CopiedNote());
+    ShowNoteAt(row, CopiedNote());
 }
 
 void SearchWindow::OpenAtRow(const Text& link, int row) {
-    setup_.opener->Open(
-        link, [note = note_->Later(row)](const QString& why) { note(OpenFailedNote(why)); });
+    const auto [list, listRow] = ListRowOf(row);
+    if (list == nullptr) {
+        setup_.opener->Open(link, [](const QString&) {});
+        return;
+    }
+    setup_.opener->Open(link, [note = NoteOf(list)->Later(listRow)](const QString& why) {
+        note(OpenFailedNote(why));
+    });
+}
+
+std::pair<ReportList*, int> SearchWindow::ListRowOf(int id) const {
+    if (session_.Row(id) == nullptr) return {nullptr, -1};
+    if (FilterBarOpen()) return {loadedList_, id};
+    const int row = session_.ShownRowOf(id);
+    return row >= 0 ? std::pair{results_, row} : std::pair<ReportList*, int>{nullptr, -1};
+}
+
+RowNote* SearchWindow::NoteOf(const ReportList* list) const {
+    return list == loadedList_ ? loadedNote_ : note_;
+}
+
+void SearchWindow::ShowNoteAt(int id, const QString& text) {
+    if (const auto [list, row] = ListRowOf(id); list != nullptr) NoteOf(list)->Show(row, text);
 }
 
 void SearchWindow::OpenSelectedResult(int row) { session_.Select(row); }
@@ -381,7 +596,7 @@ void SearchWindow::OpenSelectedResult(int row) { session_.Select(row); }
 void SearchWindow::ApplySelection(int row, const Text& link, const QString& note) {
     ShowSecondCaption();
     if (!link.empty()) OpenAtRow(link, row);
-    if (row >= 0 && !note.isEmpty()) note_->Show(row, note);
+    if (!note.isEmpty()) ShowNoteAt(row, note);
 }
 
 void SearchWindow::ShowMemberShares() {
@@ -412,7 +627,7 @@ void SearchWindow::OpenDetailPage(int row) {
     if (IsWebLink(url)) {
         OpenAtRow(url, row);
     } else {
-        note_->Show(row, NotAWebLinkNote());
+        ShowNoteAt(row, NotAWebLinkNote());
     }
 }
 
@@ -490,6 +705,7 @@ bool SearchWindow::SiteIsSet() {
 
 void SearchWindow::closeEvent(QCloseEvent* event) {
     SaveFrame();
+    if (filterSave_->isActive()) SaveFilter();
     session_.CancelAll();
     if (memberWindow_) memberWindow_->close();
     FixedWindow::closeEvent(event);

@@ -25,6 +25,7 @@ namespace trevolin {
 class KeywordHistory;
 class LinkOpener;
 class ElidingLabel;
+class FilterBar;
 class KeywordDropDown;
 class MemberWindow;
 class Notifier;
@@ -72,6 +73,17 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] KeywordHistory& History() { return *history_; }
     [[nodiscard]] Settings& UserSettings() { return *settings_; }
     [[nodiscard]] KeywordDropDown* HistoryDropDown() const { return dropDown_; }
+    // The filter bar and its list of every row loaded; rows of that list are ids.
+    [[nodiscard]] FilterBar* Filters() const { return filterBar_; }
+    [[nodiscard]] ReportList* LoadedResults() const { return loadedList_; }
+    [[nodiscard]] bool FilterBarOpen() const;
+    // Opens the filter bar between the search row and the list, the list
+    // giving up its height, or closes it, the page view back as it was.
+    void ShowFilterBar(bool open);
+    // Ctrl+F: opens the bar; in the bar, closes it; elsewhere, goes to its field.
+    void ToggleFilterBar();
+    // Loads the pages after those loaded (加载更多页).
+    void LoadMorePages();
 
     void Search();
     void NextPage();
@@ -83,9 +95,8 @@ class SearchWindow : public FixedWindow {
     void OpenSettings();
     // The 设置 dialog while it is open.
     [[nodiscard]] SettingsDialog* SettingsWindow() const;
-    // Makes room for a filter bar `height` pixels high above the list (none
-    // for 0): the child widget named "filterBar", if there is one, is placed
-    // there and the list, its bottom where it was, gives up that height.
+    // Makes room for the filter bar, `height` pixels high, above the lists
+    // (none for 0): the lists, their bottom where it was, give up that height.
     void SetFilterBarHeight(int height);
 
   signals:
@@ -98,6 +109,7 @@ class SearchWindow : public FixedWindow {
     void resizeEvent(QResizeEvent* event) override;
     // With no site at all, 设置 opens with the window, to ask for one.
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -126,6 +138,19 @@ class SearchWindow : public FixedWindow {
     void ShowResultMenu(int row, QPoint at);
     void OpenDetailPage(int row);
     void DockMemberWindow();
+    void BuildFilterBar();
+    // Both result lists sort by `column` (-1: the site's order); kept for later runs.
+    void SortBy(int column, bool descending);
+    void CycleSort(int column);
+    void ApplyFilter();
+    // Keeps what the bar holds for later runs.
+    void SaveFilter();
+    // The bar's net disks and summary, after rows or pages changed.
+    void ShowLoadedPages();
+    // The list showing row `id` now and its row there; null and -1 when no list shows it.
+    [[nodiscard]] std::pair<ReportList*, int> ListRowOf(int id) const;
+    [[nodiscard]] RowNote* NoteOf(const ReportList* list) const;
+    void ShowNoteAt(int id, const QString& text);
     void ShowSecondCaption();
     // False, after saying which characters, when the keyword box holds any
     // that code page 936 cannot hold.
@@ -174,6 +199,12 @@ class SearchWindow : public FixedWindow {
     QAction* copyLinkAndCode_ = nullptr;
     QPointer<ResultViewProxy> view_;  // the list owns it, and a test may replace it
     RowNote* note_ = nullptr;
+    FilterBar* filterBar_ = nullptr;
+    ReportList* loadedList_ = nullptr;
+    QPointer<ResultViewProxy> loadedView_;
+    RowNote* loadedNote_ = nullptr;
+    QTimer* filterSave_ = nullptr;     // keeps what the bar holds once typing pauses
+    QTimer* loadedChanged_ = nullptr;  // sums up the rows loaded once their changes pause
 
     int menuRow_ = -1;  // the row the context menu is for
 };

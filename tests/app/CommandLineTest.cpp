@@ -22,6 +22,8 @@ class CommandLineTest : public QObject {
     void helpAndVersionNeedNoDisplay();
     void parsedValues_data();
     void parsedValues();
+    void selectionOptions_data();
+    void selectionOptions();
     void proxyRefusalInAWindowRun();
     void refusedProxyShowsAMessageBox();
 };
@@ -55,6 +57,31 @@ void CommandLineTest::refusedRuns_data() {
     row("page not a number", {"--search", "abc", "--page", "two"},
         "trevolin: --page needs a whole number of 1 or more, not 'two'");
     row("page without search", {"--page", "2"}, "trevolin: --page only goes with --search");
+    row("pages 0", {"--search", "abc", "--pages", "0"},
+        "trevolin: --pages needs a whole number from 1 to 20, not '0'");
+    row("pages 21", {"--search", "abc", "--pages", "21"},
+        "trevolin: --pages needs a whole number from 1 to 20, not '21'");
+    row("pages not a number", {"--search", "abc", "--pages", "2x"},
+        "trevolin: --pages needs a whole number from 1 to 20, not '2x'");
+    for (const char* option : {"--pages", "--match", "--cloud", "--status"}) {
+        row((QString::fromLatin1(option) + Q(" without search")).toUtf8().constData(),
+            {QString::fromLatin1(option), "2"},
+            Q("trevolin: ") + QString::fromLatin1(option) + Q(" only goes with --search"));
+    }
+    row("unique without search", {"--unique"}, "trevolin: --unique only goes with --search");
+    row("match without a word", {"--search", "abc", "--match", " - "},
+        "trevolin: --match needs a word, not ' - '");
+    // Without a rules file of the user's, the built-in net disks are all there is.
+    const QStringList noUserRules{"XDG_CONFIG_HOME=/nonexistent-trevolin-config"};
+    const QString cloudIds = Q(
+        "baidu, quark, aliyun, tianyi, uc, 123pan, 115, xunlei, 139, pikpak, magnet, ed2k, other");
+    row("unknown cloud", {"--search", "abc", "--cloud", "baidu,Quark"},
+        Q("trevolin: --cloud has no net disk 'Quark'; the ids are ") + cloudIds, noUserRules);
+    row("no cloud at all", {"--search", "abc", "--cloud", " , "},
+        Q("trevolin: --cloud has no net disk ' , '; the ids are ") + cloudIds, noUserRules);
+    row("unknown status", {"--search", "abc", "--status", "alive,ok"},
+        "trevolin: --status has no state 'ok'; the states are alive, reachable, dead, needs-code, "
+        "unknown");
     row("format without search or share", {"--format", "json"},
         "trevolin: --format only goes with --search or --share");
     row("unknown format", {"--search", "abc", "--format", "xml"},
@@ -121,7 +148,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options] [LINK...]"));
     for (const char* option :
-         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>",
+         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
+          "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>", "--unique",
           "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
     }
@@ -190,6 +218,58 @@ void CommandLineTest::parsedValues() {
     QCOMPARE(ToQString(line.proxy.fixed), fixedProxy);
     QCOMPARE(line.proxy.fromEnvironment, fromEnvironment);
     QCOMPARE(line.proxy.environment.httpProxy.has_value(), fromEnvironment);
+}
+
+void CommandLineTest::selectionOptions_data() {
+    QTest::addColumn<QStringList>("options");  // after --search abc
+    QTest::addColumn<int>("pages");            // 0: not given
+    QTest::addColumn<bool>("resolve");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("clouds");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<bool>("unique");
+    const QStringList none;
+    QTest::newRow("nothing") << none << 0 << false << none << none << none << none << false;
+    QTest::newRow("pages") << QStringList{"--pages", "20"} << 20 << false << none << none << none
+                           << none << false;
+    QTest::newRow("words") << QStringList{"--match", "Linux  教程 -视频"} << 0 << false
+                           << QStringList{"Linux", "教程"} << QStringList{"视频"} << none << none
+                           << false;
+    QTest::newRow("a word left out as the value")
+        << QStringList{"--match", "-视频"} << 0 << false << none << QStringList{"视频"} << none
+        << none << false;
+    QTest::newRow("clouds imply resolve")
+        << QStringList{"--cloud", "quark, baidu"} << 0 << true << none << none
+        << QStringList{"quark", "baidu"} << none << false;
+    QTest::newRow("states imply resolve")
+        << QStringList{"--status", "alive,needs-code"} << 0 << true << none << none << none
+        << QStringList{"alive", "needs-code"} << false;
+    QTest::newRow("unique implies resolve") << QStringList{"--unique", "--pages", "3"} << 3 << true
+                                            << none << none << none << none << true;
+}
+
+// What --pages and the options that choose rows give the run.
+void CommandLineTest::selectionOptions() {
+    QFETCH(QStringList, options);
+    QFETCH(int, pages);
+    QFETCH(bool, resolve);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QFETCH(QStringList, clouds);
+    QFETCH(QStringList, statuses);
+    QFETCH(bool, unique);
+    const CommandLine line = ParseCommandLine(QStringList{"trevolin", "--search", "abc"} + options,
+                                              "http://127.0.0.1:8930/", {});
+    QCOMPARE(line.mode, RunMode::Search);
+    const HeadlessJob job = line.Job();
+    QCOMPARE(job.pages.value_or(0), pages);
+    QCOMPARE(job.resolve, resolve);
+    QCOMPARE(job.selection.words.present, present);
+    QCOMPARE(job.selection.words.absent, absent);
+    QCOMPARE(job.selection.clouds, clouds);
+    QCOMPARE(job.selection.statuses, statuses);
+    QCOMPARE(job.selection.unique, unique);
 }
 
 // What the message box of a window run says: where the setting came from,

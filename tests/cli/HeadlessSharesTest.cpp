@@ -173,6 +173,8 @@ class HeadlessSharesTest : public QObject {
   private slots:
     void resolvedRows_data();
     void resolvedRows();
+    void chosenRows_data();
+    void chosenRows();
     void resolvingLoadsFewAtOnce();
     void checkingAsksOneHostFourAtOnce();
     void checkPrintsInInputOrder_data();
@@ -225,6 +227,56 @@ void HeadlessSharesTest::resolvedRows() {
     for (int i = 0; i < kRows.size(); ++i) QCOMPARE(printed[i], kRows[i].printed);
     // Every check went to the loopback cloud, none to a detail page's real host.
     QVERIFY(!cloud.Requests().empty());
+}
+
+void HeadlessSharesTest::chosenRows_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("rows");          // of kRows, from 1
+    QTest::addColumn<QList<int>>("detailsAsked");  // the detail pages loaded
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("cloud and state")
+        << QStringList{"--cloud", "baidu", "--status", "alive,needs-code"} << QList<int>{1, 3}
+        << all;
+    QTest::newRow("unknown, failed detail page too")
+        << QStringList{"--status", "unknown"} << QList<int>{7, 8} << all;
+    QTest::newRow("two clouds") << QStringList{"--cloud", "quark,xunlei"} << QList<int>{4, 5, 6}
+                                << all;
+    // Titles are chosen before any detail page loads.
+    QTest::newRow("words, then state")
+        << QStringList{"--match", "资源1", "--status", "alive"} << QList<int>{1} << QList<int>{1};
+    QTest::newRow("words alone load nothing more") << QStringList{"--match", "资源 -资源2 -资源3"}
+                                                   << QList<int>{1, 4, 5, 6, 7, 8} << QList<int>{};
+}
+
+// The rows the options keep, printed as --resolve prints them, in the site's order.
+void HeadlessSharesTest::chosenRows() {
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, detailsAsked);
+    LoopbackServer cloud(CloudAnswer);
+    LoopbackServer site(ResolvingSiteAnswer);
+    QVERIFY(cloud.ok() && site.ok());
+    const ConfigHome home(RulesTowards(cloud));
+    const QString root = QString::fromStdString(site.Url("/"));
+    const ClientRun run =
+        RunClient(QStringList{"--site", root, "--search", "abc"} + options, home.Variables());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QStringList lines = run.OutLines().mid(1);
+    QCOMPARE(lines.size(), rows.size());
+    const bool resolved = !detailsAsked.isEmpty();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        QCOMPARE(cells.value(1), root + Q("file/%1.html").arg(rows[i]));
+        QCOMPARE(cells.size(), resolved ? 7 : 3);
+        if (resolved) QCOMPARE(cells.mid(3), kRows[rows[i] - 1].printed);
+    }
+    QList<int> asked;
+    for (const RecordedRequest& request : site.Requests()) {
+        if (request.target.starts_with("/file/")) asked << std::stoi(request.target.substr(6));
+    }
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked, detailsAsked);
 }
 
 // At most four detail pages at once from the site and four checks at once

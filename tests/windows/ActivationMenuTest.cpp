@@ -65,12 +65,12 @@ void ActivationMenuTest::menuActions() {
     QVERIFY(site.RequestedTargets().empty());
     // The four actions on the row, the copy of link and code beside them and
     // the check asked for now, then the two switches of the background checks,
-    // and 设置 last.
+    // and the filter bar and 设置 last.
     const QStringList texts = {
         Q("打开分享链接"),   Q("复制分享链接"),         Q("复制链接和提取码"),
         Q("复制详情页地址"), Q("在浏览器中打开详情页"), Q("重新检查"),
         QString(),           Q("自动检查分享链接"),     Q("隐藏失效资源"),
-        QString(),           Q("设置…")};
+        QString(),           Q("筛选…"),               Q("设置…")};
     QStringList shown;
     for (const QAction* item : ResultMenu(ui)->actions()) shown << item->text();
     QCOMPARE(shown, texts);

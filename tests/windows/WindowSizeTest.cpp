@@ -11,6 +11,7 @@
 #include "session/Settings.h"
 #include "store/Store.h"
 #include "tests/windows/AppTestSupport.h"
+#include "windows/FilterBar.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -117,46 +118,36 @@ void WindowSizeTest::controlsFollowTheirEdges() {
 
 void WindowSizeTest::filterBarTakesItsHeightFromTheList_data() {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("barHeight");
-    QTest::addColumn<QRect>("bar");   // in the group box
-    QTest::addColumn<QRect>("list");  // in the group box
-    QTest::newRow("no bar") << SearchWindow::kSize << 0 << QRect() << QRect(3, 58, 691, 186);
-    QTest::newRow("a bar") << SearchWindow::kSize << 28 << QRect(3, 58, 691, 28)
-                           << QRect(3, 86, 691, 158);
-    QTest::newRow("a bar, enlarged window")
-        << QSize(906, 446) << 28 << QRect(3, 58, 891, 28) << QRect(3, 86, 891, 258);
-    QTest::newRow("a bar as high as the list")
-        << SearchWindow::kSize << 186 << QRect(3, 58, 691, 186) << QRect(3, 244, 691, 0);
+    QTest::newRow("default size") << SearchWindow::kSize;
+    QTest::newRow("enlarged") << QSize(906, 446);
 }
 
 void WindowSizeTest::filterBarTakesItsHeightFromTheList() {
     QFETCH(QSize, size);
-    QFETCH(int, barHeight);
-    QFETCH(QRect, bar);
-    QFETCH(QRect, list);
+    // The page's list for this size, in the group box.
+    const QRect list = QRect(3, 58, 691, 186)
+                           .adjusted(0, 0, size.width() - SearchWindow::kSize.width(),
+                                     size.height() - SearchWindow::kSize.height());
     WindowUnderTest ui(kNoSite);
-    auto* group = ui.Find<QGroupBox>("分组框1");
-    // The bar may belong to the window rather than to the group box.
-    auto* filterBar = new QWidget(ui.window.get());
-    filterBar->setObjectName(Q("filterBar"));
-    const QRect barWas(1, 2, 3, 4);
-    filterBar->setGeometry(barWas);
     ui.window->resize(size);
     QTRY_COMPARE(ui.window->size(), size);
+    auto* bar = ui.Find<QWidget>("filterBar");
+    auto* loaded = ui.Find<QWidget>("loadedResults");
+    QVERIFY(bar != nullptr && loaded != nullptr);
 
-    ui.window->SetFilterBarHeight(barHeight);
-    QCOMPARE(ui.Results()->geometry(), list);
-    if (barHeight > 0) {
-        QCOMPARE(QRect(group->mapFrom(ui.window.get(), filterBar->pos()), filterBar->size()), bar);
-    } else {
-        QCOMPARE(filterBar->geometry(), barWas);
-    }
-    // Closed again, the list has its room back.
-    ui.window->SetFilterBarHeight(0);
-    QCOMPARE(ui.Results()->geometry(),
-             QRect(3, 58, 691, 186)
-                 .adjusted(0, 0, size.width() - SearchWindow::kSize.width(),
-                           size.height() - SearchWindow::kSize.height()));
+    ui.window->ShowFilterBar(true);
+    QVERIFY(bar->isVisible() && loaded->isVisible());
+    QCOMPARE(bar->geometry(), QRect(list.topLeft(), QSize(list.width(), FilterBar::kHeight)));
+    QCOMPARE(loaded->geometry(), list.adjusted(0, FilterBar::kHeight, 0, 0));
+    // Enlarged with the bar open: the bar widens, the list below it grows.
+    ui.window->resize(size + QSize(50, 40));
+    QTRY_COMPARE(loaded->geometry(), list.adjusted(0, FilterBar::kHeight, 50, 40));
+    QCOMPARE(bar->geometry(), QRect(list.topLeft(), QSize(list.width() + 50, FilterBar::kHeight)));
+
+    // Closed, the page's list has all the room back.
+    ui.window->ShowFilterBar(false);
+    QVERIFY(ui.Results()->isVisible());
+    QCOMPARE(ui.Results()->geometry(), list.adjusted(0, 0, 50, 40));
 }
 
 void WindowSizeTest::frameIsKeptForTheNextRun() {

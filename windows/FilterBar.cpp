@@ -1,0 +1,144 @@
+#include "windows/FilterBar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "windows/ElidingLabel.h"
+
+namespace trevolin {
+
+QString CloudChoiceText(const QString& cloud, int rows) {
+    return cloud + QLatin1Char(' ') + QString::number(rows);
+}
+
+QString FilterSummaryText(int firstPage, int lastPage, int rows, int shown) {
+    if (firstPage <= 0) return QStringLiteral("筛选：尚未搜索");
+    const QString pages = firstPage == lastPage
+                              ? QString::number(firstPage)
+                              : QStringLiteral("%1-%2").arg(firstPage).arg(lastPage);
+    return QStringLiteral("筛选：第 %1 页共 %2 条，显示 %3 条").arg(pages).arg(rows).arg(shown);
+}
+
+FilterBar::FilterBar(QWidget* parent)
+    : QWidget(parent),
+      words_(new QLineEdit(this)),
+      clouds_(new QComboBox(this)),
+      states_(new QComboBox(this)),
+      summary_(new ElidingLabel(this)),
+      more_(new QPushButton(QStringLiteral("加载更多页"), this)) {
+    setObjectName(QStringLiteral("filterBar"));
+    words_->setObjectName(QStringLiteral("filterWords"));
+    clouds_->setObjectName(QStringLiteral("filterCloud"));
+    states_->setObjectName(QStringLiteral("filterState"));
+    summary_->setObjectName(QStringLiteral("filterSummary"));
+    more_->setObjectName(QStringLiteral("loadMorePages"));
+
+    words_->setPlaceholderText(QStringLiteral("标题中的词，-词 排除"));
+    words_->setToolTip(QStringLiteral("标题须含每个词（不分大小写）；以 - 开头的词不得出现"));
+    words_->setClearButtonEnabled(true);
+    clouds_->setToolTip(QStringLiteral("网盘：已加载的行中各网盘的条数"));
+    clouds_->addItem(QStringLiteral("全部网盘"), QString());
+    clouds_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    states_->setToolTip(QStringLiteral("分享状态"));
+    for (StateChoice choice : kEveryStateChoice) {
+        states_->addItem(StateChoiceName(choice), StateChoiceId(choice));
+    }
+    more_->setToolTip(QStringLiteral("再加载其后 5 页（列表滚到底时也会加载）"));
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(4);
+    row->addWidget(words_, 3);
+    row->addWidget(clouds_);
+    row->addWidget(states_);
+    row->addWidget(summary_, 4);
+    row->addWidget(more_);
+
+    connect(words_, &QLineEdit::textChanged, this, &FilterBar::filterChanged);
+    connect(clouds_, &QComboBox::currentIndexChanged, this, &FilterBar::filterChanged);
+    connect(states_, &QComboBox::currentIndexChanged, this, &FilterBar::filterChanged);
+    connect(more_, &QPushButton::clicked, this, &FilterBar::moreRequested);
+}
+
+QString FilterBar::Cloud() const { return clouds_->currentData().toString(); }
+
+StateChoice FilterBar::State() const {
+    return StateChoiceOfId(states_->currentData().toString()).value_or(StateChoice::Any);
+}
+
+RowFilter FilterBar::Filter() const { return {ParseTitleWords(words_->text()), Cloud(), State()}; }
+
+void FilterBar::Restore(const QString& words, const QString& cloud, StateChoice state) {
+    const QSignalBlocker quietWords(words_), quietClouds(clouds_), quietStates(states_);
+    words_->setText(words);
+    if (!cloud.isEmpty() && clouds_->findData(cloud) < 0) {
+        clouds_->addItem(CloudChoiceText(cloud, 0), cloud);
+    }
+    clouds_->setCurrentIndex(std::max(0, clouds_->findData(cloud)));
+    states_->setCurrentIndex(std::max(0, states_->findData(StateChoiceId(state))));
+    emit filterChanged();
+}
+
+void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& counts) {
+    const QSignalBlocker quiet(clouds_);
+    const QString chosen = Cloud();
+    // Items are renamed in place and added at the end, so that an open list
+    // does not jump under the pointer.
+    int item = 1;
+    for (const auto& [cloud, rows] : counts) {
+        if (item < clouds_->count()) {
+            clouds_->setItemText(item, CloudChoiceText(cloud, rows));
+            clouds_->setItemData(item, cloud);
+        } else {
+            clouds_->addItem(CloudChoiceText(cloud, rows), cloud);
+        }
+        ++item;
+    }
+    const bool chosenListed =
+        chosen.isEmpty() || std::any_of(counts.begin(), counts.end(), [&chosen](const auto& count) {
+            return count.first == chosen;
+        });
+    if (!chosenListed) {
+        if (item < clouds_->count()) {
+            clouds_->setItemText(item, CloudChoiceText(chosen, 0));
+            clouds_->setItemData(item, chosen);
+        } else {
+            clouds_->addItem(CloudChoiceText(chosen, 0), chosen);
+        }
+        ++item;
+    }
+    while (clouds_->count() > item) clouds_->removeItem(clouds_->count() - 1);
+    clouds_->setCurrentIndex(std::max(0, clouds_->findData(chosen)));
+}
+
+void FilterBar::SetSummary(const QString& text) {
+    summary_->setText(text);
+    summary_->setToolTip(text);
+}
+
+bool FilterBar::event(QEvent* event) {
+    // Esc in the bar closes the bar, not the window: the key is taken before
+    // the window's shortcut sees it.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void FilterBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace trevolin

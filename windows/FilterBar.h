@@ -1,0 +1,69 @@
+#pragma once
+
+// The filter bar over every row loaded: words the title must hold, a net
+// disk, a state, what it lists and a button for more pages. It only holds
+// and reports the user's choices; the window applies them.
+
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+#include "session/RowFilter.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace trevolin {
+
+class ElidingLabel;
+
+class FilterBar final : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kHeight = 28;
+
+    explicit FilterBar(QWidget* parent);
+
+    [[nodiscard]] QLineEdit* Words() const { return words_; }
+    [[nodiscard]] QComboBox* Clouds() const { return clouds_; }
+    [[nodiscard]] QComboBox* States() const { return states_; }
+    [[nodiscard]] ElidingLabel* Summary() const { return summary_; }
+    [[nodiscard]] QPushButton* MoreButton() const { return more_; }
+
+    [[nodiscard]] RowFilter Filter() const;
+    // The net disk chosen: its name, empty for 全部网盘.
+    [[nodiscard]] QString Cloud() const;
+    [[nodiscard]] StateChoice State() const;
+    // What the bar held when the program last ran; filterChanged follows.
+    void Restore(const QString& words, const QString& cloud, StateChoice state);
+    // The net disks the rows loaded are on, with how many rows each; the one
+    // chosen stays chosen, listed with 0 when no row is on it.
+    void SetCloudCounts(const std::vector<std::pair<QString, int>>& counts);
+    void SetSummary(const QString& text);
+
+  signals:
+    void filterChanged();
+    void moreRequested();
+    // Esc in the bar.
+    void closeRequested();
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QLineEdit* words_;
+    QComboBox* clouds_;
+    QComboBox* states_;
+    ElidingLabel* summary_;
+    QPushButton* more_;
+};
+
+// "百度网盘 12"
+[[nodiscard]] QString CloudChoiceText(const QString& cloud, int rows);
+// "筛选：第 1-5 页共 50 条，显示 12 条"; with no page loaded, what it says then.
+[[nodiscard]] QString FilterSummaryText(int firstPage, int lastPage, int rows, int shown);
+
+}  // namespace trevolin
