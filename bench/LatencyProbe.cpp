@@ -10,6 +10,7 @@
 #include "bench/LatencyProxy.h"
 #include "bench/ProbeSupport.h"
 #include "site/SampleSite.h"
+#include "windows/FilterBar.h"
 #include "windows/MemberWindow.h"
 #include "windows/ReportList.h"
 #include "windows/SearchWindow.h"
@@ -76,6 +77,28 @@ class WindowDriver {
                 filled ? MsSince(click, *filled) : -1.0};
     }
 
+    // Searches, opens the filter bar, clicks 加载更多页 and times the rows
+    // of every page it asks for listed; the bar is closed again after.
+    double MorePages(const QString& keyword) {
+        // A keyword of the sample site with five pages after its first.
+        for (int k = 0;; ++k) {
+            if (k == 50 || Search(keyword + QString::number(k)) < 0) return -1.0;
+            if (window_.Session().LastPage() > ResultSession::kMorePagesPerCall) break;
+        }
+        window_.ShowFilterBar(true);
+        const LoadedPages before = window_.Session().Loaded();
+        QPushButton* more = window_.Filters()->MoreButton();
+        const ProbeClock::time_point click = ProbeClock::now();
+        Click(more, more->rect().center());
+        // The rows of a page are listed in the turn its load ends.
+        const bool shown = WaitFor([&] { return !window_.Session().Loaded().loading; });
+        const LoadedPages after = window_.Session().Loaded();
+        const bool all = after.lastPage - before.lastPage == ResultSession::kMorePagesPerCall;
+        const double ms = shown && all ? MsSince(click) : -1.0;
+        window_.ShowFilterBar(false);
+        return ms;
+    }
+
   private:
     template <class T>
     T* Find(const char* name) const {
@@ -121,6 +144,7 @@ int ProbeLatency(bool tls) {
             const double next = window.NextPage();
             const double jump = window.Jump(3);
             const auto [link, members] = window.Select();
+            const double more = window.MorePages(QStringLiteral("more%1").arg(cycle));
             if (cycle == 0) {
                 Print("cold_search", search);  // the warm-up cycle
                 continue;
@@ -130,6 +154,7 @@ int ProbeLatency(bool tls) {
             Print("jump", jump);
             Print("selection_link", link);
             Print("selection_members", members);
+            Print("more_pages", more);
         }
     }
     // A proxy of its own, so no connection is left over from the loads above.

@@ -1,12 +1,15 @@
 // Applying a 1000-row result to the result list, beside filling a bare
-// QTableWidget with the same cells.
+// QTableWidget with the same cells; and the filter bar's list of 1000 rows
+// loaded, filtered on a keystroke and sorted by state.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTableWidget>
 
+#include "session/ResultTableModel.h"
 #include "windows/ReportList.h"
+#include "windows/ResultViewProxy.h"
 
 namespace {
 
@@ -50,6 +53,70 @@ void BareTableLimit(benchmark::State& state) {
     }
 }
 BENCHMARK(BareTableLimit)->Unit(benchmark::kMillisecond);
+
+// A thousand rows of a hundred pages, resolved and checked, on four net disks.
+std::vector<trevolin::ResultEntry> ThousandLoadedRows() {
+    using trevolin::ShareState;
+    const ShareState states[] = {ShareState::Alive,     ShareState::Dead,    ShareState::NeedsCode,
+                                 ShareState::Reachable, ShareState::Unknown, ShareState::Checking};
+    const QString clouds[] = {QStringLiteral("百度网盘"), QStringLiteral("夸克网盘"),
+                              QStringLiteral("阿里云盘"), QStringLiteral("115网盘")};
+    std::vector<trevolin::ResultEntry> rows(1000);
+    for (int i = 0; i < 1000; ++i) {
+        trevolin::ResultEntry& row = rows[static_cast<std::size_t>(i)];
+        row.title =
+            QStringLiteral("C语言 资料合集 第%1份 %2.pdf").arg(i).arg(i % 7 ? "教程" : "试看");
+        row.detailShown = QStringLiteral("file/%1.html").arg(i);
+        row.memberShown = QStringLiteral("member/%1.html").arg(i % 12);
+        row.openLink = "https://pan.example.com/s/" + std::to_string(i % 900);
+        row.cloudName = clouds[i % 4];
+        row.state = states[i % 6];
+        row.page = i / 10 + 1;
+        row.placeOnPage = i % 10;
+    }
+    return rows;
+}
+
+// The filter bar's list as the window has it: every row loaded, one per share.
+struct LoadedList {
+    LoadedList() {
+        model.Append(ThousandLoadedRows());
+        list.SetProxy(proxy);
+        proxy->SetLoadedRows(true);
+        list.resize(691, 158);
+        list.show();
+        QCoreApplication::processEvents();
+    }
+    trevolin::ResultTableModel model;
+    trevolin::ReportList list{&model, {160, 160, 180, 180}, nullptr};
+    trevolin::ResultViewProxy* proxy = new trevolin::ResultViewProxy();
+};
+
+void FilterLoadedRows(benchmark::State& state) {
+    LoadedList loaded;
+    // One keystroke each: a word typed, then a letter more of it.
+    const QString texts[] = {QStringLiteral("第1"), QStringLiteral("第12 -试看")};
+    int keystroke = 0;
+    for (auto _ : state) {
+        trevolin::RowFilter filter;
+        filter.words = trevolin::ParseTitleWords(texts[keystroke++ % 2]);
+        filter.state = trevolin::StateChoice::NotDead;
+        loaded.proxy->SetRowFilter(filter);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(FilterLoadedRows)->Unit(benchmark::kMillisecond);
+
+void SortLoadedRowsByState(benchmark::State& state) {
+    LoadedList loaded;
+    bool descending = false;
+    for (auto _ : state) {
+        loaded.proxy->SetSort(0, descending);
+        descending = !descending;
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(SortLoadedRowsByState)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -92,9 +92,8 @@ double VerdictsMs(SearchWindow& window, const QString& keyword) {
 void WarmSpreadDisks(const std::string& root) {
     std::vector<std::thread> checks;
     for (int id = 0; id < 2 * kSpreadDisks; ++id) {
-        checks.emplace_back([link = SpreadLink(root, id)] {
-            (void)CheckShare(link, {}, nullptr, {});
-        });
+        checks.emplace_back(
+            [link = SpreadLink(root, id)] { (void)CheckShare(link, {}, nullptr, {}); });
     }
     for (std::thread& check : checks) check.join();
 }
@@ -177,6 +176,25 @@ int ProbeShares() {
     rest.start();
     WaitFor([&] { return rest.elapsed() > 1100; }, 2000);  // the buckets fill again
     Print("spread_verdicts_ms", VerdictsMs(window, kSpreadKeyword));
+
+    // The filter bar's rows: a page and the five after it resolve and check
+    // at once; the window thread keeps answering.
+    window.findChild<QLineEdit*>(QStringLiteral("搜索框"))->setText(QStringLiteral("fifty"));
+    window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
+    WaitFor([&] {
+        return window.Results()->RowCount() > 0 &&
+               window.Session().Rows()[0].title.contains(QStringLiteral("fifty"));
+    });
+    GapWatch loadedWatch;
+    loadedWatch.Start();
+    window.ShowFilterBar(true);
+    window.LoadMorePages();
+    WaitFor([&] { return !window.Session().Loaded().loading; }, 30000);
+    const bool loadedSettled = WaitFor([&] { return AllRows(window, Settled); }, 60000);
+    loadedWatch.Stop();
+    Print("loaded_rows", static_cast<double>(window.Session().Loaded().rows));
+    Print("loaded_rows_gap_ms",
+          loadedSettled ? static_cast<double>(loadedWatch.LongestMs()) : -1.0);
     std::fflush(stdout);
     return 0;
 }

@@ -78,6 +78,11 @@ for figure, bench, mine, limit, kind, target in [
     else:
         ratio = t / l
         row(figure, f"{t:.3f} {unit}", f"{l:.3f} {unit}", f"{ratio:.2f}x time", f"<= {target}x", ratio <= target)
+for figure, name in [("filter bar: 1,000 rows loaded filtered on a keystroke", "FilterLoadedRows"),
+                     ("filter bar: 1,000 rows sorted by state", "SortLoadedRowsByState")]:
+    t, unit = median("list_fill_bench", name)
+    ms = t if unit == "ms" else t / 1000.0
+    row(figure, f"{ms:.2f} ms", "-", "-", "< 8 ms", ms < 8)
 cm, bm, cr, br = float(client_ms), float(bare_ms), float(client_rss), float(bare_rss)
 row("start-up to window shown", f"{cm:.1f} ms", f"{bm:.1f} ms", f"{cm/bm:.2f}x time", "<= 1.3x", cm / bm <= 1.3)
 row("start-up memory (RSS)", f"{cr/1024:.1f} MB", f"{br/1024:.1f} MB", f"{cr/br:.2f}x", "<= 1.2x", cr / br <= 1.2)
@@ -128,6 +133,7 @@ trips("next page: click to rows shown", "next_page")
 trips("jump: click to rows shown", "jump")
 trips("selection: click to link handed to the desktop", "selection_link")
 trips("selection: click to member window filled", "selection_members")
+trips("加载更多页: click to the rows of 5 more pages listed", "more_pages", 3)
 cold = statistics.median(latency.get("cold_search", [-1]))
 print(f"| (for comparison: the first search, on a new connection) | {cold:.0f} ms | | {cold/trip:.2f} round trips | | |")
 connections = int(latency.get("connections_20_loads", [-1])[0])
@@ -152,6 +158,8 @@ row("selecting a resolved row -> link handed to the desktop", f"{shares['open_re
     "< 5 ms", 0 <= shares["open_resolved_ms"] < 5)
 row("longest window-thread gap while a page resolves and checks", f"{shares['longest_gap_ms']:.0f} ms", "-", "-",
     "<= 16 ms", shares["longest_gap_ms"] <= 16)
+row(f"longest window-thread gap while {shares['loaded_rows']:.0f} rows of the filter bar resolve and check",
+    f"{shares['loaded_rows_gap_ms']:.0f} ms", "-", "-", "<= 16 ms", 0 <= shares["loaded_rows_gap_ms"] <= 16)
 row("requests for a page seen before in the run", f"{shares['paging_back_requests']:.0f}", "-", "-", "0",
     shares["paging_back_requests"] == 0)
 

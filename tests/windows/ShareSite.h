@@ -19,14 +19,16 @@ namespace trevolin::testing {
 
 // Row i of a page leads to the share "s/<page>-<i>"; what the share page
 // says depends on i % 5: alive, dead, gone, asking for a code the detail page
-// does not give, asking for the code the detail page gives ("k<i>").
+// does not give, asking for the code the detail page gives ("k<i>"). With
+// `distinctShares`, row i leads to the share of row i % distinctShares.
 inline constexpr int kMemberShares = 300;
 
 class ShareSite {
   public:
-    explicit ShareSite(int rows = 5, int detailDelayMs = 0)
+    explicit ShareSite(int rows = 5, int detailDelayMs = 0, int distinctShares = 0)
         : rows_(rows),
           delayMs_(detailDelayMs),
+          distinct_(distinctShares),
           server_([this](const RecordedRequest& request) { return Answer(request.target); }) {}
 
     std::string Root() const { return server_.Url("/"); }
@@ -67,8 +69,12 @@ class ShareSite {
             return page(body);
         }
         if (target.rfind("/file/", 0) == 0) {
-            const std::string id = target.substr(6, target.find('.') - 6);
-            const int row = std::stoi(id.substr(id.find('-') + 1));
+            std::string id = target.substr(6, target.find('.') - 6);
+            int row = std::stoi(id.substr(id.find('-') + 1));
+            if (distinct_ > 0) {
+                row %= distinct_;
+                id = id.substr(0, id.find('-') + 1) + std::to_string(row);
+            }
             std::string body = "<div align=\"center\">\r\n\t\t\t\t\t\t<a href=\"" + Root() + "s/" +
                                id + "\">open</a></div>";
             if (row % 5 == 4) body += "<p>提取码：k" + std::to_string(row) + "xy</p>";
@@ -108,6 +114,7 @@ class ShareSite {
 
     int rows_;
     int delayMs_;
+    int distinct_;
     LoopbackServer server_;
 };
 
