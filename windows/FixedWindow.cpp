@@ -8,8 +8,14 @@
 
 namespace trevolin {
 
-FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags) : QWidget(nullptr, flags) {
-    setFixedSize(size);
+FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing)
+    : QWidget(nullptr, flags) {
+    if (sizing == Sizing::Fixed) {
+        setFixedSize(size);
+    } else {
+        setMinimumSize(size);
+        resize(size);
+    }
     setFont(LayoutFont());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);

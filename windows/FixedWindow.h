@@ -1,7 +1,8 @@
 #pragma once
 
-// What both windows share: a fixed size, the layout's font, Esc closes the
-// window, and a left-button press on the window's own background drags it.
+// What both windows share: a size of the layout (fixed, or the least the user
+// may make it), the layout's font, Esc closes the window, and a left-button
+// press on the window's own background drags it.
 
 #include <QPoint>
 #include <QWidget>
@@ -9,15 +10,20 @@
 namespace trevolin {
 
 class FixedWindow : public QWidget {
-public:
-    FixedWindow(QSize size, Qt::WindowFlags flags);
+  public:
+    enum class Sizing {
+        Fixed,       // always `size`
+        Enlargeable  // `size` at first and at least
+    };
 
-protected:
+    FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing = Sizing::Fixed);
+
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool dragging_ = false;
     QPoint grabOffset_;
 };

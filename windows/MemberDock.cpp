@@ -13,8 +13,9 @@ int Within(int wanted, int size, int first, int areaSize) {
 
 }  // namespace
 
-QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize, const QRect& available) {
-    const int right = searchFrame.x() + memberSize.width() + kDockOffsetPastMemberWidth;
+QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize, const QRect& available,
+                       int widened) {
+    const int right = searchFrame.x() + memberSize.width() + kDockOffsetPastMemberWidth + widened;
     const int left = searchFrame.x() - kDockGapOnTheLeft - memberSize.width();
     const int top = searchFrame.y();
     if (available.isEmpty()) return {right, top};  // no screen to keep to

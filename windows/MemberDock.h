@@ -23,8 +23,10 @@ inline constexpr int kDockGapOnTheLeft = 11;
 
 // The top-left corner of MemberWindow's frame of `memberSize` beside a
 // SearchWindow whose frame is `searchFrame`, on a screen whose available area
-// (without panels) is `available`.
+// (without panels) is `available`. A SearchWindow enlarged by `widened`
+// pixels past its default width pushes the right side's place as far: the
+// gap between the windows stays as wide.
 [[nodiscard]] QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize,
-                                     const QRect& available);
+                                     const QRect& available, int widened = 0);
 
 }  // namespace trevolin

@@ -39,6 +39,7 @@
 #include "windows/ReportList.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
+#include "windows/SavedFrame.h"
 #include "windows/SettingsDialog.h"
 
 namespace trevolin {
@@ -56,19 +57,24 @@ void CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setTex
 // What the count label adds while 隐藏失效资源 hides rows of the page shown.
 QString HiddenRowsText(int hidden) { return QStringLiteral("（已隐藏 %1 个失效）").arg(hidden); }
 
+// LayOut() gives every control its place.
 template <class Widget>
-Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
+Widget* Named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
     return widget;
 }
+
+// How long a drag or a resize rests before the frame is saved.
+constexpr int kFrameSaveDelayMs = 500;
 
 }  // namespace
 
 SearchWindow::SearchWindow(SearchWindowSetup setup)
-    : FixedWindow(kSize, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
-                             Qt::WindowStaysOnTopHint),
+    : FixedWindow(kSize,
+                  Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                      Qt::WindowStaysOnTopHint,
+                  Sizing::Enlargeable),
       setup_(std::move(setup)),
       session_({setup_.siteRoot, setup_.proxy, setup_.store}),
       settings_(new Settings(setup_.store, this)),
@@ -80,57 +86,78 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
     BuildFilterBar();
     BuildHistory();
     BindSession();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
-    }
+    PlaceAtStart();
+    frameSave_ = new QTimer(this);
+    frameSave_->setObjectName(QStringLiteral("frameSave"));
+    frameSave_->setSingleShot(true);
+    frameSave_->setInterval(kFrameSaveDelayMs);
+    connect(frameSave_, &QTimer::timeout, this, &SearchWindow::SaveFrame);
 }
 
 SearchWindow::~SearchWindow() {
+    if (frameSave_->isActive()) SaveFrame();
     session_.CancelAll();
     delete memberWindow_.data();
+}
+
+void SearchWindow::PlaceAtStart() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+    }
+    if (const std::optional<QRect> saved =
+            FrameToRestore(settings_->Value(Settings::WindowFrame), kSize, areas)) {
+        resize(saved->size());
+        move(saved->topLeft());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
+    }
+    startFrame_ = QRect(pos(), size());
+}
+
+void SearchWindow::SaveFrame() {
+    frameSave_->stop();
+    const QRect frame(pos(), size());
+    // A window never moved nor resized leaves nothing behind: the next run
+    // centres it on the screen it then has.
+    if (frame == startFrame_ && settings_->Value(Settings::WindowFrame).empty()) return;
+    settings_->Set(Settings::WindowFrame, SavedFrameText(frame));
 }
 
 MemberWindow* SearchWindow::Members() const { return memberWindow_.data(); }
 
 void SearchWindow::BuildControls() {
-    auto* group =
-        Place(new QGroupBox(QStringLiteral("全网资源搜索神器"), this), "分组框1", 2, 4, 702, 340);
+    group_ = Named(new QGroupBox(QStringLiteral("全网资源搜索神器"), this), "分组框1");
 
-    Place(new QLabel(QStringLiteral("请输入需要查找的资源内容："), group), "搜索标签", 22, 20, 152,
-          32);
-    keywordBox_ = Place(new QLineEdit(QStringLiteral("C语言"), group), "搜索框", 190, 20, 352, 32);
+    keywordLabel_ =
+        Named(new QLabel(QStringLiteral("请输入需要查找的资源内容："), group_), "搜索标签");
+    keywordBox_ = Named(new QLineEdit(QStringLiteral("C语言"), group_), "搜索框");
     keywordBox_->setFont(BoldFont(19));
-    searchButton_ =
-        Place(new QPushButton(QStringLiteral("全网搜索资源"), group), "全网搜索", 545, 20, 149, 32);
+    searchButton_ = Named(new QPushButton(QStringLiteral("全网搜索资源"), group_), "全网搜索");
 
-    results_ = new ReportList(session_.Model(), {160, 160, 180, 180}, group);
-    Place(results_, "超级列表框1", 3, 58, 691, 186);
+    results_ = Named(new ReportList(session_.Model(), {160, 160, 180, 180}, group_), "超级列表框1");
     view_ = new ResultViewProxy();
     results_->SetProxy(view_);
     view_->HoldRowsOf(results_);
     results_->setFont(BoldFont(12));
 
-    clockLabel_ = Place(new QLabel(group), "标签4", 14, 251, kClockLabelWidth, 24);
-    countLabel_ = Place(new ElidingLabel(QStringLiteral("当前找到资源数为："), group), "资源数", 14,
-                        276, 191, 34);
-    Place(new QLabel(QStringLiteral("跳转到第"), group), "标签1", 230, 278, 56, 32);
-    pageBox_ = Place(new QLineEdit(group), "页数_编辑框", 302, 276, 40, 32);
-    Place(new QLabel(QStringLiteral("页"), group), "标签2", 358, 276, 16, 34);
-    jumpButton_ =
-        Place(new QPushButton(QStringLiteral("跳转"), group), "跳转按钮", 382, 276, 32, 32);
-    pageLabel_ = Place(new QLabel(group), "标签3", 424, 276, 163, 32);
+    clockLabel_ = Named(new QLabel(group_), "标签4");
+    countLabel_ = Named(new ElidingLabel(QStringLiteral("当前找到资源数为："), group_), "资源数");
+    jumpLabel_ = Named(new QLabel(QStringLiteral("跳转到第"), group_), "标签1");
+    pageBox_ = Named(new QLineEdit(group_), "页数_编辑框");
+    pageUnit_ = Named(new QLabel(QStringLiteral("页"), group_), "标签2");
+    jumpButton_ = Named(new QPushButton(QStringLiteral("跳转"), group_), "跳转按钮");
+    pageLabel_ = Named(new QLabel(group_), "标签3");
     pageLabel_->setFont(BoldFont(12));
-    nextButton_ =
-        Place(new QPushButton(QStringLiteral("下一页资源"), group), "下一页按钮", 598, 271, 96, 32);
+    nextButton_ = Named(new QPushButton(QStringLiteral("下一页资源"), group_), "下一页按钮");
 
-    auto* contact = Place(new PressableLabel(QStringLiteral("联系并添加作者"), group), "透明标签1",
-                          18, 314, 96, 16);
-    auto* groupLink =
-        Place(new PressableLabel(QStringLiteral("获取更多更好玩儿的软件作者群"), group),
-              "透明标签2", 127, 314, 176, 16);
-    const std::pair<QLabel*, QColor> links[] = {{contact, QColor(255, 0, 0)},
-                                                {groupLink, QColor(0, 0, 255)}};
+    contactLink_ = Named(new PressableLabel(QStringLiteral("联系并添加作者"), group_), "透明标签1");
+    groupLink_ = Named(new PressableLabel(QStringLiteral("获取更多更好玩儿的软件作者群"), group_),
+                       "透明标签2");
+    LayOut();
+    const std::pair<QLabel*, QColor> links[] = {{contactLink_, QColor(255, 0, 0)},
+                                                {groupLink_, QColor(0, 0, 255)}};
     for (const auto& [label, colour] : links) {
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, colour);
@@ -219,15 +246,39 @@ void SearchWindow::BuildControls() {
     connect(results_, &ReportList::rowMenuRequested, this,
             [this](int row, QPoint at) { ShowResultMenu(session_.ShownRowId(row), at); });
     connect(clock_, &QTimer::timeout, this, &SearchWindow::ClockTick);
-    connect(contact, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
-    connect(groupLink, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
+    connect(contactLink_, &PressableLabel::pressed, this, &SearchWindow::AddAuthorContact);
+    connect(groupLink_, &PressableLabel::pressed, this, &SearchWindow::JoinAuthorGroup);
+}
+
+void SearchWindow::LayOut() {
+    const SearchLayout layout = LayOutSearchWindow(size(), filterBarHeight_);
+    group_->setGeometry(layout.group);
+    const std::pair<QWidget*, QRect> places[] = {
+        {keywordLabel_, layout.keywordLabel}, {keywordBox_, layout.keywordBox},
+        {searchButton_, layout.searchButton}, {results_, layout.list},
+        {clockLabel_, layout.clock},          {countLabel_, layout.count},
+        {jumpLabel_, layout.jumpLabel},       {pageBox_, layout.pageBox},
+        {pageUnit_, layout.pageUnit},         {jumpButton_, layout.jumpButton},
+        {pageLabel_, layout.pageLabel},       {nextButton_, layout.nextButton},
+        {contactLink_, layout.contactLink},   {groupLink_, layout.groupLink},
+    };
+    for (const auto& [widget, place] : places) widget->setGeometry(place);
+    // The list of every row loaded stands in for the page's while the bar is open.
+    if (loadedList_ != nullptr) loadedList_->setGeometry(layout.list);
+    if (filterBar_ != nullptr && !layout.filterBar.isEmpty()) {
+        filterBar_->setGeometry(layout.filterBar);
+    }
+}
+
+void SearchWindow::SetFilterBarHeight(int height) {
+    filterBarHeight_ = std::max(0, height);
+    LayOut();
 }
 
 void SearchWindow::BuildFilterBar() {
-    auto* group = results_->parentWidget();
-    filterBar_ = new FilterBar(group);
+    filterBar_ = new FilterBar(group_);
     filterBar_->hide();
-    loadedList_ = new ReportList(session_.LoadedModel(), {160, 160, 180, 180}, group);
+    loadedList_ = new ReportList(session_.LoadedModel(), {160, 160, 180, 180}, group_);
     loadedList_->setObjectName(QStringLiteral("loadedResults"));
     loadedList_->setFont(results_->font());
     loadedList_->hide();
@@ -310,9 +361,8 @@ void SearchWindow::ShowFilterBar(bool open) {
     }
     const bool focusInBar =
         filterBar_->isAncestorOf(QApplication::focusWidget()) || loadedList_->hasFocus();
-    if (open) pageListPlace_ = results_->geometry();
     filterBar_->setVisible(open);
-    PlaceFilterBar();
+    SetFilterBarHeight(open ? FilterBar::kHeight : 0);
     loadedList_->setVisible(open);
     results_->setVisible(!open);
     session_.SetShowLoadedPages(open);
@@ -324,17 +374,6 @@ void SearchWindow::ShowFilterBar(bool open) {
         SaveFilter();
         if (focusInBar) results_->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void SearchWindow::PlaceFilterBar() {
-    if (!FilterBarOpen()) {
-        if (pageListPlace_.isValid()) results_->setGeometry(pageListPlace_);
-        return;
-    }
-    const QRect list = pageListPlace_;
-    filterBar_->setGeometry(list.x(), list.y(), list.width(), FilterBar::kHeight);
-    const QRect below = list.adjusted(0, FilterBar::kHeight, 0, 0);
-    loadedList_->setGeometry(below);
 }
 
 void SearchWindow::SaveFilter() {
@@ -615,13 +654,21 @@ void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
     // Frames, title bar included, on the screen SearchWindow is on.
     const QPoint docked = MemberDockPlace(frameGeometry(), memberWindow_->frameGeometry().size(),
-                                          screen()->availableGeometry());
+                                          screen()->availableGeometry(), width() - kSize.width());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 
 void SearchWindow::moveEvent(QMoveEvent* event) {
     FixedWindow::moveEvent(event);
     DockMemberWindow();
+    if (frameSave_ != nullptr) frameSave_->start();
+}
+
+void SearchWindow::resizeEvent(QResizeEvent* event) {
+    FixedWindow::resizeEvent(event);
+    if (group_ != nullptr) LayOut();
+    DockMemberWindow();
+    if (frameSave_ != nullptr) frameSave_->start();
 }
 
 void SearchWindow::showEvent(QShowEvent* event) {
@@ -676,6 +723,7 @@ bool SearchWindow::SiteIsSet() {
 }
 
 void SearchWindow::closeEvent(QCloseEvent* event) {
+    SaveFrame();
     if (filterSave_->isActive()) SaveFilter();
     session_.CancelAll();
     if (memberWindow_) memberWindow_->close();

@@ -10,8 +10,10 @@
 #include "web/ProxyChoice.h"
 #include "windows/FixedWindow.h"
 #include "windows/ReportList.h"
+#include "windows/SearchLayout.h"
 #include "windows/SettingsDialog.h"
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,6 +29,7 @@ class FilterBar;
 class KeywordDropDown;
 class MemberWindow;
 class Notifier;
+class PressableLabel;
 class ResultViewProxy;
 class RowNote;
 class Settings;
@@ -58,9 +61,8 @@ class SearchWindow : public FixedWindow {
     Q_OBJECT
 
   public:
-    // The client area; a title bar of about 25 pixels makes the 706 x 371
-    // outer size of the layout.
-    static constexpr QSize kSize{706, 346};
+    // The client area at first and at least; the user may enlarge it.
+    static constexpr QSize kSize = kSearchLayoutSize;
 
     explicit SearchWindow(SearchWindowSetup setup);
     ~SearchWindow() override;
@@ -93,6 +95,9 @@ class SearchWindow : public FixedWindow {
     void OpenSettings();
     // The 设置 dialog while it is open.
     [[nodiscard]] SettingsDialog* SettingsWindow() const;
+    // Makes room for the filter bar, `height` pixels high, above the lists
+    // (none for 0): the lists, their bottom where it was, give up that height.
+    void SetFilterBarHeight(int height);
 
   signals:
     // SearchWindow has closed; MemberWindow went with it and the program ends.
@@ -101,12 +106,19 @@ class SearchWindow : public FixedWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // With no site at all, 设置 opens with the window, to ask for one.
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
+    // Places every control for the window's size and the filter bar's height.
+    void LayOut();
+    // Where the window was last run, if that is on a screen; else centred.
+    void PlaceAtStart();
+    // Keeps the window's frame for the next run once the user changed it.
+    void SaveFrame();
     void BuildHistory();
     void ShowKeywordMenu(QPoint at);
     // A menu switch that shows and sets the setting `key`.
@@ -140,8 +152,6 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] std::pair<ReportList*, int> ListRowOf(int id) const;
     [[nodiscard]] RowNote* NoteOf(const ReportList* list) const;
     void ShowNoteAt(int id, const QString& text);
-    // Places the bar and the list of every row loaded where the page's list is.
-    void PlaceFilterBar();
     void ShowSecondCaption();
     // False, after saying which characters, when the keyword box holds any
     // that code page 936 cannot hold.
@@ -164,16 +174,27 @@ class SearchWindow : public FixedWindow {
     // command line is saved only when the user changes it there.
     SettingsValues settingsShown_;
     bool shownBefore_ = false;
+    int filterBarHeight_ = 0;
+    // The frame the window was given at start: kept only once it differs.
+    QRect startFrame_;
+    QTimer* frameSave_ = nullptr;  // a drag or resize is saved once it rests
+
+    QGroupBox* group_ = nullptr;
+    QLabel* keywordLabel_ = nullptr;
 
     QLineEdit* keywordBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     ReportList* results_ = nullptr;
     QLabel* clockLabel_ = nullptr;
     ElidingLabel* countLabel_ = nullptr;
+    QLabel* jumpLabel_ = nullptr;
     QLineEdit* pageBox_ = nullptr;
+    QLabel* pageUnit_ = nullptr;
     QPushButton* jumpButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QPushButton* nextButton_ = nullptr;
+    PressableLabel* contactLink_ = nullptr;
+    PressableLabel* groupLink_ = nullptr;
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
     QAction* copyLinkAndCode_ = nullptr;
@@ -185,7 +206,6 @@ class SearchWindow : public FixedWindow {
     RowNote* loadedNote_ = nullptr;
     QTimer* filterSave_ = nullptr;     // keeps what the bar holds once typing pauses
     QTimer* loadedChanged_ = nullptr;  // sums up the rows loaded once their changes pause
-    QRect pageListPlace_;              // where the page's list is with the bar closed
 
     int menuRow_ = -1;  // the row the context menu is for
 };

@@ -35,6 +35,8 @@ class MemberDockTest : public QObject {
     void placeFollowsTheRule();
     void memberWindowStaysOnTheScreen_data();
     void memberWindowStaysOnTheScreen();
+    void memberWindowFollowsAResize_data();
+    void memberWindowFollowsAResize();
 };
 
 void MemberDockTest::placeFollowsTheRule_data() {
@@ -62,10 +64,9 @@ void MemberDockTest::placeFollowsTheRule_data() {
         << small << SearchAt(330, 198) << QPoint(1024, 198);
     QTest::newRow("1366x768, left side one pixel past: inside")
         << small << SearchAt(352, 198) << QPoint(1024, 198);
-    QTest::newRow("no screen known: right") << QRect() << SearchAt(2000, 900)
-                                            << QPoint(2717, 900);
-    QTest::newRow("narrower than the window") << QRect(0, 0, 300, 300) << SearchAt(0, 0)
-                                              << QPoint(0, 0);
+    QTest::newRow("no screen known: right") << QRect() << SearchAt(2000, 900) << QPoint(2717, 900);
+    QTest::newRow("narrower than the window")
+        << QRect(0, 0, 300, 300) << SearchAt(0, 0) << QPoint(0, 0);
     // Near the top or bottom: the side that fits across, its top inside.
     QTest::newRow("1920x1080, at the top") << large << SearchAt(607, 0) << QPoint(1324, 0);
     QTest::newRow("1920x1080, above the top") << large << SearchAt(607, -40) << QPoint(1324, 0);
@@ -141,6 +142,54 @@ void MemberDockTest::memberWindowStaysOnTheScreen() {
     // Dragged away by itself, it springs back.
     members->move(origin + QPoint(5, 5));
     QTRY_COMPARE(members->frameGeometry().topLeft(), origin + member);
+}
+
+void MemberDockTest::memberWindowFollowsAResize_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QPoint>("search");  // its frame's corner, on the screen
+    QTest::addColumn<QSize>("size");     // SearchWindow's client area
+    QTest::addColumn<QPoint>("member");  // on the same screen
+
+    // Right of the wider window: as far past its new right edge as before.
+    QTest::newRow("1920x1080, 300 wider")
+        << Q("1920x1080") << QPoint(100, 365) << QSize(1006, 346) << QPoint(1117, 365);
+    QTest::newRow("1366x768, 200 wider")
+        << Q("1366x768") << QPoint(0, 209) << QSize(906, 346) << QPoint(917, 209);
+    // The right side no longer fits: the left side, as on a move.
+    QTest::newRow("1920x1080, 300 wider, right no longer fits")
+        << Q("1920x1080") << QPoint(700, 365) << QSize(1006, 346) << QPoint(347, 365);
+    QTest::newRow("1366x768, 400 wider, neither side fits")
+        << Q("1366x768") << QPoint(0, 209) << QSize(1106, 346) << QPoint(1024, 209);
+    // Taller only: tops stay level, the member window stays.
+    QTest::newRow("1920x1080, 200 taller")
+        << Q("1920x1080") << QPoint(100, 365) << QSize(706, 546) << QPoint(817, 365);
+}
+
+void MemberDockTest::memberWindowFollowsAResize() {
+    QFETCH(QString, screen);
+    QFETCH(QPoint, search);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, member);
+    QScreen* on = ScreenNamed(screen);
+    QVERIFY2(on != nullptr, "the test runs on the offscreen screens of screens/two-screens.json");
+    const QPoint origin = on->geometry().topLeft();
+
+    site::SampleSite site;
+    WindowUnderTest ui(site.Root());
+    ui.window->move(origin + search);
+    QTRY_COMPARE(ui.window->screen(), on);
+    SearchAndWait(ui, Q("abc"), 10);
+    ui.ClickRow(0);
+    QTRY_VERIFY(ui.window->Members() != nullptr && ui.window->Members()->isVisible());
+    MemberWindow* members = ui.window->Members();
+    QTRY_COMPARE(members->frameGeometry().topLeft(), origin + search + QPoint(717, 0));
+
+    ui.window->resize(size);
+    QTRY_COMPARE(members->frameGeometry().topLeft(), origin + member);
+    QVERIFY(on->availableGeometry().contains(members->frameGeometry()));
+    // Back at the default size, back at its own place.
+    ui.window->resize(SearchWindow::kSize);
+    QTRY_COMPARE(members->frameGeometry().topLeft(), origin + search + QPoint(717, 0));
 }
 
 QTEST_MAIN(MemberDockTest)

@@ -122,8 +122,10 @@ void SearchWindowTest::windowFlags() {
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(ui.window->windowType(), Qt::Tool);  // no task-bar entry
-    QCOMPARE(ui.window->minimumSize(), ui.window->maximumSize());
+    // The layout's size at first and at least; the user may enlarge it.
     QCOMPARE(ui.window->size(), SearchWindow::kSize);
+    QCOMPARE(ui.window->minimumSize(), SearchWindow::kSize);
+    QCOMPARE(ui.window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void SearchWindowTest::clockTicks() {
