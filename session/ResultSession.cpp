@@ -106,7 +106,11 @@ LoadedPages ResultSession::Loaded() const {
     }
     for (const auto& [page, span] : pages_) loaded.rows += span.second;
     loaded.loading = moreRunning_ > 0 || !morePages_.empty();
-    loaded.more = !pages_.empty() && loaded.lastPage < lastPage_;
+    // A page is left while the pages from the first loaded to the last one
+    // the count gives are not all loaded.
+    const auto counted = std::count_if(
+        pages_.begin(), pages_.end(), [this](const auto& page) { return page.first <= lastPage_; });
+    loaded.more = !pages_.empty() && counted < lastPage_ - loaded.firstPage + 1;
     return loaded;
 }
 
@@ -299,9 +303,11 @@ void ResultSession::SetShowLoadedPages(bool on) {
 
 bool ResultSession::LoadMorePages() {
     if (!HasSite() || pages_.empty() || moreRunning_ > 0 || !morePages_.empty()) return false;
-    const int after = pages_.rbegin()->first;
-    for (int page = after + 1; page <= after + kMorePagesPerCall && page <= lastPage_; ++page) {
-        morePages_.push_back(page);
+    // The pages after the first loaded that are not loaded yet, a page
+    // jumped to leaving a gap before it.
+    for (int page = pages_.begin()->first + 1;
+         page <= lastPage_ && static_cast<int>(morePages_.size()) < kMorePagesPerCall; ++page) {
+        if (!pages_.contains(page)) morePages_.push_back(page);
     }
     if (morePages_.empty()) return false;
     StartMorePages();

@@ -62,7 +62,7 @@ struct LoadedPages {
     int lastPage = 0;
     int rows = 0;          // listed rows of every page loaded
     bool loading = false;  // more pages are on their way
-    bool more = false;     // a page past the last loaded one may be asked for
+    bool more = false;     // LoadMorePages has a page left to ask for
 };
 
 class ResultSession : public QObject {
@@ -130,9 +130,9 @@ class ResultSession : public QObject {
     // the others (the filter bar is open).
     void SetShowLoadedPages(bool on);
     [[nodiscard]] bool ShowsLoadedPages() const { return showLoaded_; }
-    // Loads the next kMorePagesPerCall pages after the last one loaded, at
-    // most kMorePagesAtOnce at once, never past the last page the count
-    // gives. False when nothing is asked for: no search yet, pages still
+    // Loads the next kMorePagesPerCall pages after the first one loaded
+    // that are not loaded yet, at most kMorePagesAtOnce at once, never past
+    // the last page the count gives. False when nothing is asked for: no search yet, pages still
     // loading, or no page left.
     bool LoadMorePages();
     static constexpr int kMorePagesPerCall = 5;

@@ -52,6 +52,10 @@ QFont BoldFont(int pixelSize) {
     return font;
 }
 
+// The result lists' columns at the window's default size.
+const std::vector<int> kColumnWidths = {160, 160, 180, 180};
+constexpr int kTitleColumnWidth = 160;
+
 void CopyToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 // What the count label adds while 隐藏失效资源 hides rows of the page shown.
@@ -136,7 +140,7 @@ void SearchWindow::BuildControls() {
     keywordBox_->setFont(BoldFont(19));
     searchButton_ = Named(new QPushButton(QStringLiteral("全网搜索资源"), group_), "全网搜索");
 
-    results_ = Named(new ReportList(session_.Model(), {160, 160, 180, 180}, group_), "超级列表框1");
+    results_ = Named(new ReportList(session_.Model(), kColumnWidths, group_), "超级列表框1");
     view_ = new ResultViewProxy();
     results_->SetProxy(view_);
     view_->HoldRowsOf(results_);
@@ -268,6 +272,11 @@ void SearchWindow::LayOut() {
     if (filterBar_ != nullptr && !layout.filterBar.isEmpty()) {
         filterBar_->setGeometry(layout.filterBar);
     }
+    // The titles take the extra width; at the default size the columns are as ever.
+    const int titleWidth = kTitleColumnWidth + std::max(0, width() - kSize.width());
+    for (ReportList* list : {results_, loadedList_}) {
+        if (list != nullptr) list->setColumnWidth(1, titleWidth);
+    }
 }
 
 void SearchWindow::SetFilterBarHeight(int height) {
@@ -278,7 +287,7 @@ void SearchWindow::SetFilterBarHeight(int height) {
 void SearchWindow::BuildFilterBar() {
     filterBar_ = new FilterBar(group_);
     filterBar_->hide();
-    loadedList_ = new ReportList(session_.LoadedModel(), {160, 160, 180, 180}, group_);
+    loadedList_ = new ReportList(session_.LoadedModel(), kColumnWidths, group_);
     loadedList_->setObjectName(QStringLiteral("loadedResults"));
     loadedList_->setFont(results_->font());
     loadedList_->hide();

@@ -128,6 +128,7 @@ class LoadedPagesTest : public QObject {
   private slots:
     void morePagesComeFiveAtATimeUpToTheLastPage();
     void atMostFourPagesLoadAtOnce();
+    void aGapLeftByAJumpIsFilledFirst();
     void idsStayWhenAPageIsLoadedAgain();
     void aNewSearchStartsOver();
     void rowsOfPagesNotShownAreCheckedOnlyWhileEveryPageIs();
@@ -195,6 +196,28 @@ void LoadedPagesTest::atMostFourPagesLoadAtOnce() {
     // ... and the first four did not wait for each other.
     const auto start = std::chrono::duration_cast<std::chrono::milliseconds>(times[4] - times[1]);
     QVERIFY2(start.count() < kPauseMs, qPrintable(QString::number(start.count())));
+}
+
+void LoadedPagesTest::aGapLeftByAJumpIsFilledFirst() {
+    PagedSite site(9, 0);
+    auto session = NewSession(site, false);
+    SearchAndWait(*session, "x");
+    QSignalSpy shown(session.get(), &ResultSession::pageShown);
+    QVERIFY(session->Jump("x", "7"));
+    QTRY_COMPARE(shown.count(), 1);
+    QVERIFY(session->LoadMorePages());
+    WaitForMorePages(*session);
+    std::vector<int> asked = site.PagesAsked();
+    QCOMPARE(std::multiset<int>(asked.begin() + 2, asked.end()),
+             std::multiset<int>({2, 3, 4, 5, 6}));
+    QVERIFY(session->Loaded().more);
+    QVERIFY(session->LoadMorePages());
+    WaitForMorePages(*session);
+    asked = site.PagesAsked();
+    QCOMPARE(std::multiset<int>(asked.begin() + 7, asked.end()), std::multiset<int>({8, 9}));
+    QVERIFY(!session->Loaded().more);
+    QVERIFY(!session->LoadMorePages());
+    QCOMPARE(session->Loaded().rows, 90);
 }
 
 void LoadedPagesTest::idsStayWhenAPageIsLoadedAgain() {

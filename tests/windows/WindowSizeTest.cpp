@@ -108,12 +108,18 @@ void WindowSizeTest::controlsFollowTheirEdges() {
         QVERIFY2(now == expected,
                  qPrintable(Q(controls[i].name) + Q(" at ") + QVariant(now).toString()));
     }
+    // The titles' column takes the extra width, in both lists.
+    for (ReportList* list : {ui.Results(), ui.window->LoadedResults()}) {
+        QCOMPARE(list->columnWidth(1), 160 + wider);
+        QCOMPARE(list->columnWidth(2), 180);
+    }
     // Back at the default size, every control is where it was.
     ui.window->resize(SearchWindow::kSize);
     QTRY_COMPARE(ui.window->size(), SearchWindow::kSize);
     for (std::size_t i = 0; i < std::size(controls); ++i) {
         QCOMPARE(ui.Find<QWidget>(controls[i].name)->geometry(), before[i]);
     }
+    QCOMPARE(ui.Results()->columnWidth(1), 160);
 }
 
 void WindowSizeTest::filterBarTakesItsHeightFromTheList_data() {
