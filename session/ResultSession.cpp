@@ -105,12 +105,10 @@ LoadedPages ResultSession::Loaded() const {
         loaded.lastPage = pages_.rbegin()->first;
     }
     for (const auto& [page, span] : pages_) loaded.rows += span.second;
+    loaded.pages = static_cast<int>(pages_.size());
+    loaded.failed = static_cast<int>(failedPages_.size());
     loaded.loading = moreRunning_ > 0 || !morePages_.empty();
-    // A page is left while the pages from the first loaded to the last one
-    // the count gives are not all loaded.
-    const auto counted = std::count_if(
-        pages_.begin(), pages_.end(), [this](const auto& page) { return page.first <= lastPage_; });
-    loaded.more = !pages_.empty() && counted < lastPage_ - loaded.firstPage + 1;
+    loaded.more = !pages_.empty() && NextPageToLoad(loaded.firstPage + 1) > 0;
     return loaded;
 }
 
@@ -139,6 +137,8 @@ void ResultSession::SetProxy(const ProxyChoice& proxy) {
 
 void ResultSession::Search(const Text& keyword) {
     if (!HasSite()) return ShowNoSite();
+    // Pages for the set the search ends give way to it at once.
+    StopMorePages();
     StartResultLoad(paging_.Search(keyword), keyword, PageUse::Search);
 }
 
@@ -148,6 +148,7 @@ bool ResultSession::NextPage(const Text& keyword) {
         return true;
     }
     const std::optional<PageRequest> request = paging_.NextPage(keyword);
+    if (request && keyword != setKeyword_) StopMorePages();
     if (request) StartResultLoad(*request, keyword, PageUse::Show);
     return request.has_value();
 }
@@ -158,6 +159,7 @@ bool ResultSession::Jump(const Text& keyword, const Text& pageBoxText) {
         return true;
     }
     const std::optional<PageRequest> request = paging_.Jump(keyword, pageBoxText);
+    if (request && keyword != setKeyword_) StopMorePages();
     if (request) StartResultLoad(*request, keyword, PageUse::Show);
     return request.has_value();
 }
@@ -202,6 +204,8 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
         [this, pageNumber, use](LoadedPage& page) {
             ApplyResultPage(page, pageNumber, use);
             if (use == PageUse::More) {
+                // A page that failed is not asked for again in this set.
+                if (!page.ok) failedPages_.insert(pageNumber);
                 --moreRunning_;
                 StartMorePages();
                 emit loadedPagesChanged();
@@ -212,14 +216,22 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
     emit loadingChanged();
 }
 
-void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
-    ++setSerial_;
-    EndBackgroundWork();
+void ResultSession::StopMorePages() {
+    if (moreRunning_ == 0 && morePages_.empty()) return;
     loads_.CancelGroup(kMoreWork);
     morePages_.clear();
     moreRunning_ = 0;
+    emit loadedPagesChanged();
+}
+
+void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
+    ++setSerial_;
+    // The rows go with their work; none is worth telling it stopped.
+    loads_.CancelGroup(kPageWork);
+    StopMorePages();
     rows_.clear();
     pages_.clear();
+    failedPages_.clear();
     lastPage_ = 0;
     shownFirst_ = 0;
     shownCount_ = 0;
@@ -228,27 +240,49 @@ void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
     loadedModel_->Replace({}, rowName_);
 }
 
-std::pair<int, int> ResultSession::AddPage(std::vector<ResultEntry> rows, int pageNumber) {
-    if (const auto earlier = pages_.find(pageNumber); earlier != pages_.end()) {
-        const auto [first, count] = earlier->second;
-        for (int id = first; id < first + count; ++id) {
-            rows_[static_cast<std::size_t>(id)].page = 0;
-            emit rowChanged(id, rows_[static_cast<std::size_t>(id)]);
-        }
-        pages_.erase(earlier);
-    }
-    const int first = static_cast<int>(rows_.size());
+ResultSession::AddedPage ResultSession::AddPage(std::vector<ResultEntry> rows, int pageNumber,
+                                                bool answered) {
     const int count = static_cast<int>(rows.size());
     for (int place = 0; place < count; ++place) {
         rows[static_cast<std::size_t>(place)].page = pageNumber;
         rows[static_cast<std::size_t>(place)].placeOnPage = place;
     }
-    rows_.insert(rows_.end(), rows.begin(), rows.end());
-    if (count > 0) {
-        pages_[pageNumber] = {first, count};
-        loadedModel_->Append(std::move(rows));
+    AddedPage added;
+    if (const auto earlier = pages_.find(pageNumber); earlier != pages_.end()) {
+        const auto [first, earlierCount] = earlier->second;
+        if (earlierCount == count) {
+            // The same page again keeps its ids, so no row moves or goes
+            // from under the user; a row the site lists as before keeps
+            // what is known of it.
+            added.first = first;
+            added.count = count;
+            for (int place = 0; place < count; ++place) {
+                ResultEntry& row = rows_[static_cast<std::size_t>(first + place)];
+                ResultEntry& fresh = rows[static_cast<std::size_t>(place)];
+                if (row.detailLink == fresh.detailLink && row.title == fresh.title &&
+                    row.memberLink == fresh.memberLink) {
+                    continue;
+                }
+                row = std::move(fresh);
+                added.changed.push_back(first + place);
+                emit rowChanged(first + place, row);
+            }
+            return added;
+        }
+        // Another number of rows: the earlier ones are listed no more.
+        for (int id = first; id < first + earlierCount; ++id) {
+            rows_[static_cast<std::size_t>(id)].page = 0;
+            emit rowChanged(id, rows_[static_cast<std::size_t>(id)]);
+        }
+        pages_.erase(earlier);
     }
-    return {first, count};
+    added.first = static_cast<int>(rows_.size());
+    added.count = count;
+    for (int id = added.first; id < added.first + count; ++id) added.changed.push_back(id);
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    if (answered || count > 0) pages_[pageNumber] = {added.first, count};
+    loadedModel_->Append(std::move(rows));
+    return added;
 }
 
 void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse use) {
@@ -261,9 +295,11 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
     if (page.ok) {
         lastPage_ = static_cast<int>(std::clamp(std::ceil(TextToNumber(page.countText)), 0.0, 1e9));
     }
-    const auto [first, count] = AddPage(std::move(page.rows), pageNumber);
+    const AddedPage added = AddPage(std::move(page.rows), pageNumber, page.ok);
+    const int first = added.first;
+    const int count = added.count;
     // A row seen before this session shows what is known of it at once.
-    for (int id = first; id < first + count; ++id) ApplyKnownShare(id);
+    for (const int id : added.changed) ApplyKnownShare(id);
     if (use != PageUse::More) {
         shownFirst_ = first;
         shownCount_ = count;
@@ -301,13 +337,22 @@ void ResultSession::SetShowLoadedPages(bool on) {
     if (on && autoCheck_) ResolveShown();
 }
 
+int ResultSession::NextPageToLoad(int from) const {
+    // Steps over loaded and failed pages only, so this ends soon whatever the count says.
+    for (int page = std::max(from, 1); page <= lastPage_; ++page) {
+        if (!pages_.contains(page) && !failedPages_.contains(page)) return page;
+    }
+    return 0;
+}
+
 bool ResultSession::LoadMorePages() {
     if (!HasSite() || pages_.empty() || moreRunning_ > 0 || !morePages_.empty()) return false;
     // The pages after the first loaded that are not loaded yet, a page
     // jumped to leaving a gap before it.
-    for (int page = pages_.begin()->first + 1;
-         page <= lastPage_ && static_cast<int>(morePages_.size()) < kMorePagesPerCall; ++page) {
-        if (!pages_.contains(page)) morePages_.push_back(page);
+    for (int page = NextPageToLoad(pages_.begin()->first + 1);
+         page > 0 && static_cast<int>(morePages_.size()) < kMorePagesPerCall;
+         page = NextPageToLoad(page + 1)) {
+        morePages_.push_back(page);
     }
     if (morePages_.empty()) return false;
     StartMorePages();

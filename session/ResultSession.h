@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "search/Paging.h"
@@ -60,7 +61,9 @@ struct ResultEntry {
 struct LoadedPages {
     int firstPage = 0;  // 0 when none is loaded
     int lastPage = 0;
+    int pages = 0;         // how many pages are loaded, gaps aside
     int rows = 0;          // listed rows of every page loaded
+    int failed = 0;        // pages for the bar that failed and are not asked for again
     bool loading = false;  // more pages are on their way
     bool more = false;     // LoadMorePages has a page left to ask for
 };
@@ -136,7 +139,9 @@ class ResultSession : public QObject {
     // loading, or no page left.
     bool LoadMorePages();
     static constexpr int kMorePagesPerCall = 5;
-    static constexpr int kMorePagesAtOnce = 4;
+    // One below the site's host limit: a connection stays free for what the
+    // user does next.
+    static constexpr int kMorePagesAtOnce = 3;
     // The last page the count gives (its number); 0 before a page is loaded.
     [[nodiscard]] int LastPage() const { return lastPage_; }
     [[nodiscard]] LoadedPages Loaded() const;
@@ -195,8 +200,20 @@ class ResultSession : public QObject {
     void ApplyResultPage(LoadedPage& page, int pageNumber, PageUse use);
     // Forgets every row: a new keyword, site or search.
     void StartSet(const Text& keyword, const Text& siteRoot);
-    // Appends a page's rows; an earlier copy of the page goes stale.
-    std::pair<int, int> AddPage(std::vector<ResultEntry> rows, int pageNumber);
+    // Adds a page's rows (`answered`: the site answered it, rows or none):
+    // a page loaded before keeps its ids when it has as many rows, or else
+    // goes stale. `changed`: the rows new or different since.
+    struct AddedPage {
+        int first = 0;
+        int count = 0;
+        std::vector<int> changed;
+    };
+    AddedPage AddPage(std::vector<ResultEntry> rows, int pageNumber, bool answered);
+    // Ends the loads LoadMorePages started.
+    void StopMorePages();
+    // The first page from `from` on, up to the count's last, neither loaded
+    // nor failed; 0 for none.
+    [[nodiscard]] int NextPageToLoad(int from) const;
     void StartMorePages();
     // Ends the background work of rows; those it left half done wait again.
     void EndBackgroundWork();
@@ -242,6 +259,7 @@ class ResultSession : public QObject {
     bool showLoaded_ = false;
     std::deque<int> morePages_;  // pages asked for by LoadMorePages, not started yet
     int moreRunning_ = 0;
+    std::set<int> failedPages_;  // asked for by LoadMorePages, and failed
     QString rowName_;
     QString countLabel_;
     QString countTip_;

@@ -15,12 +15,19 @@ QString CloudChoiceText(const QString& cloud, int rows) {
     return cloud + QLatin1Char(' ') + QString::number(rows);
 }
 
-QString FilterSummaryText(int firstPage, int lastPage, int rows, int shown) {
-    if (firstPage <= 0) return QStringLiteral("筛选：尚未搜索");
-    const QString pages = firstPage == lastPage
-                              ? QString::number(firstPage)
-                              : QStringLiteral("%1-%2").arg(firstPage).arg(lastPage);
-    return QStringLiteral("筛选：第 %1 页共 %2 条，显示 %3 条").arg(pages).arg(rows).arg(shown);
+QString FilterSummaryText(const LoadedPages& loaded, int shown) {
+    if (loaded.firstPage <= 0) return QStringLiteral("筛选：尚未搜索");
+    QString pages = loaded.firstPage == loaded.lastPage
+                        ? QString::number(loaded.firstPage)
+                        : QStringLiteral("%1-%2").arg(loaded.firstPage).arg(loaded.lastPage);
+    // Pages a jump skipped are not loaded yet.
+    if (loaded.pages < loaded.lastPage - loaded.firstPage + 1) {
+        pages += QStringLiteral(" 页中的 %1").arg(loaded.pages);
+    }
+    QString text =
+        QStringLiteral("筛选：第 %1 页共 %2 条，显示 %3 条").arg(pages).arg(loaded.rows).arg(shown);
+    if (loaded.failed > 0) text += QStringLiteral("；%1 页加载失败").arg(loaded.failed);
+    return text;
 }
 
 FilterBar::FilterBar(QWidget* parent)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/ResultSession.h"
 #include "session/RowFilter.h"
 
 class QComboBox;
@@ -63,7 +64,9 @@ class FilterBar final : public QWidget {
 
 // "百度网盘 12"
 [[nodiscard]] QString CloudChoiceText(const QString& cloud, int rows);
-// "筛选：第 1-5 页共 50 条，显示 12 条"; with no page loaded, what it says then.
-[[nodiscard]] QString FilterSummaryText(int firstPage, int lastPage, int rows, int shown);
+// "筛选：第 1-5 页共 50 条，显示 12 条" for the pages loaded and the rows
+// shown, with the gaps and the failed pages said; with no page loaded, what
+// it says then.
+[[nodiscard]] QString FilterSummaryText(const LoadedPages& loaded, int shown);
 
 }  // namespace trevolin

@@ -40,22 +40,33 @@ void ResultViewProxy::SetHideDead(bool hide) {
 }
 
 void ResultViewProxy::setSourceModel(QAbstractItemModel* source) {
-    // Connected before the base class connects, so that its filtering after a
-    // change already sees which rows stand for others.
+    // Rows that stand for others are found again once per turn of the event
+    // loop, however many rows changed in it: a page of rows turning
+    // 检查中 at once costs one pass, not one per row. Until then the rows
+    // changed are filtered with what was found before. A new list is found
+    // again at once, before the base class filters it.
     if (source != nullptr) {
-        const auto stale = [this] { sameStale_ = true; };
-        connect(source, &QAbstractItemModel::dataChanged, this, stale);
-        connect(source, &QAbstractItemModel::rowsInserted, this, stale);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, stale);
-        connect(source, &QAbstractItemModel::modelReset, this, stale);
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { sameStale_ = true; });
     }
     QSortFilterProxyModel::setSourceModel(source);
     if (source != nullptr) {
-        connect(source, &QAbstractItemModel::dataChanged, this,
-                &ResultViewProxy::RecheckSameShares);
-        connect(source, &QAbstractItemModel::rowsInserted, this,
-                &ResultViewProxy::RecheckSameShares);
+        connect(source, &QAbstractItemModel::dataChanged, this, &ResultViewProxy::RecheckSoon);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &ResultViewProxy::RecheckSoon);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &ResultViewProxy::RecheckSoon);
     }
+}
+
+void ResultViewProxy::RecheckSoon() {
+    if (!loadedRows_ || recheckQueued_) return;
+    recheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recheckQueued_ = false;
+            sameStale_ = true;
+            RecheckSameShares();
+        },
+        Qt::QueuedConnection);
 }
 
 void ResultViewProxy::SetLoadedRows(bool on) {

@@ -68,6 +68,8 @@ class ResultViewProxy final : public QSortFilterProxyModel {
     void FindSameShares() const;
     // After a change in the source: rows whose sameness changed are filtered again.
     void RecheckSameShares();
+    // The same, once the changes of this turn of the event loop are in.
+    void RecheckSoon();
     void ApplySort();
     void FollowPointer();
     // Hides the kept rows the user has left.
@@ -83,6 +85,7 @@ class ResultViewProxy final : public QSortFilterProxyModel {
     mutable QSet<int> sameHidden_;
     mutable QHash<int, int> sameOthers_;
     mutable bool sameStale_ = true;
+    bool recheckQueued_ = false;
     QSet<int> sameFiltered_;  // sameHidden_ as the rows were last filtered with
     QPointer<QAbstractItemView> view_;
     // Compared with, never cast: its events still arrive while the view

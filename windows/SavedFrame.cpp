@@ -52,12 +52,14 @@ std::optional<QRect> ParseSavedFrame(std::string_view text) {
     return QRect(*x, *y, *width, *height);
 }
 
-std::optional<QRect> FrameToRestore(std::string_view text, QSize least, const QList<QRect>& areas) {
+std::optional<RestoredFrame> FrameToRestore(std::string_view text, QSize least,
+                                            const QList<QRect>& areas) {
     std::optional<QRect> frame = ParseSavedFrame(text);
     if (!frame) return std::nullopt;
     frame->setSize(frame->size().expandedTo(least));
-    if (!TitleBarCanBeGrabbed(*frame, areas)) return std::nullopt;
-    return frame;
+    // A place on no screen is forgotten; the size the user chose is not.
+    if (!TitleBarCanBeGrabbed(*frame, areas)) return RestoredFrame{frame->size(), std::nullopt};
+    return RestoredFrame{frame->size(), frame->topLeft()};
 }
 
 }  // namespace trevolin

@@ -17,10 +17,15 @@ namespace trevolin {
 // Nullopt for text that is no frame.
 [[nodiscard]] std::optional<QRect> ParseSavedFrame(std::string_view text);
 
-// The frame to give the window at start from the saved `text`: nullopt when
-// nothing usable is saved or when no screen's available area (`areas`) holds
-// enough of its title bar to grab it by; a size below `least` is raised to it.
-[[nodiscard]] std::optional<QRect> FrameToRestore(std::string_view text, QSize least,
-                                                  const QList<QRect>& areas);
+// What the window gets at start from the saved `text`: its size (raised to
+// `least` when below it) and its place, which is none when no screen's
+// available area (`areas`) holds enough of its title bar to grab it by.
+// Nullopt when nothing usable is saved.
+struct RestoredFrame {
+    QSize size;
+    std::optional<QPoint> place;
+};
+[[nodiscard]] std::optional<RestoredFrame> FrameToRestore(std::string_view text, QSize least,
+                                                          const QList<QRect>& areas);
 
 }  // namespace trevolin

@@ -109,13 +109,14 @@ void SearchWindow::PlaceAtStart() {
     for (const QScreen* screen : QGuiApplication::screens()) {
         areas.append(screen->availableGeometry());
     }
-    if (const std::optional<QRect> saved =
-            FrameToRestore(settings_->Value(Settings::WindowFrame), kSize, areas)) {
-        resize(saved->size());
-        move(saved->topLeft());
+    const std::optional<RestoredFrame> saved =
+        FrameToRestore(settings_->Value(Settings::WindowFrame), kSize, areas);
+    if (saved) resize(saved->size);
+    if (saved && saved->place) {
+        move(*saved->place);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
+        move(area.center() - QPoint(width() / 2, height() / 2));
     }
     startFrame_ = QRect(pos(), size());
 }
@@ -272,10 +273,16 @@ void SearchWindow::LayOut() {
     if (filterBar_ != nullptr && !layout.filterBar.isEmpty()) {
         filterBar_->setGeometry(layout.filterBar);
     }
-    // The titles take the extra width; at the default size the columns are as ever.
-    const int titleWidth = kTitleColumnWidth + std::max(0, width() - kSize.width());
-    for (ReportList* list : {results_, loadedList_}) {
-        if (list != nullptr) list->setColumnWidth(1, titleWidth);
+    // The titles take the width the window gains or loses, on top of what
+    // the user dragged the column to; at the default size they are as ever.
+    const int extra = std::max(0, width() - kSize.width());
+    if (extra != titleExtra_) {
+        for (ReportList* list : {results_, loadedList_}) {
+            if (list == nullptr) continue;
+            list->setColumnWidth(
+                1, std::max(kTitleColumnWidth / 2, list->columnWidth(1) + extra - titleExtra_));
+        }
+        titleExtra_ = extra;
     }
 }
 
@@ -353,7 +360,8 @@ void SearchWindow::BuildFilterBar() {
 }
 
 bool SearchWindow::FilterBarOpen() const {
-    return filterBar_ != nullptr && filterBar_->isVisible();
+    // Whether the window itself is shown or not.
+    return filterBar_ != nullptr && !filterBar_->isHidden();
 }
 
 void SearchWindow::ToggleFilterBar() {
@@ -419,8 +427,7 @@ void SearchWindow::ShowLoadedPages() {
     }
     filterBar_->SetCloudCounts(counts);
     const LoadedPages loaded = session_.Loaded();
-    filterBar_->SetSummary(
-        FilterSummaryText(loaded.firstPage, loaded.lastPage, loaded.rows, loadedView_->rowCount()));
+    filterBar_->SetSummary(FilterSummaryText(loaded, loadedView_->rowCount()));
     filterBar_->MoreButton()->setEnabled(!loaded.loading && loaded.more);
 }
 
@@ -460,6 +467,19 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
         const QScrollBar* bar = loadedList_->verticalScrollBar();
         if (bar->value() == bar->maximum()) LoadMorePages();
+    }
+    // Esc in the bar's list closes the bar, as in the bar, not the window.
+    const auto isEscape = [event] {
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+               static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    };
+    if (watched == loadedList_ && event->type() == QEvent::ShortcutOverride && isEscape()) {
+        event->accept();
+        return true;
+    }
+    if (watched == loadedList_ && event->type() == QEvent::KeyPress && isEscape()) {
+        ShowFilterBar(false);
+        return true;
     }
     // So does a key that moves down onto the last row, once it has moved.
     if (watched == loadedList_ && event->type() == QEvent::KeyPress) {

@@ -204,6 +204,7 @@ class SearchWindow : public FixedWindow {
     ReportList* loadedList_ = nullptr;
     QPointer<ResultViewProxy> loadedView_;
     RowNote* loadedNote_ = nullptr;
+    int titleExtra_ = 0;               // the width the titles' column has gained with the window
     QTimer* filterSave_ = nullptr;     // keeps what the bar holds once typing pauses
     QTimer* loadedChanged_ = nullptr;  // sums up the rows loaded once their changes pause
 

@@ -1,5 +1,5 @@
 // Every page of the keyword loaded in a run: more pages on demand, five a
-// call and at most four at once, never past the last page the count gives;
+// call and at most three at once, never past the last page the count gives;
 // ids that stay while pages come and go; a new search that starts over; and
 // rows of pages not shown checked only while every page is shown.
 
@@ -28,9 +28,11 @@ using Clock = std::chrono::steady_clock;
 // `pauseMs`. Row i of page p leads to the share "/s/p-i".
 class PagedSite {
   public:
-    PagedSite(int pages, int pauseMs)
+    PagedSite(int pages, int pauseMs, std::set<int> failing = {}, std::set<int> empty = {})
         : pages_(pages),
           pauseMs_(pauseMs),
+          failing_(std::move(failing)),
+          empty_(std::move(empty)),
           server_([this](const RecordedRequest& request) { return Answer(request.target); }) {}
 
     Text Root() const { return server_.Url("/"); }
@@ -69,9 +71,12 @@ class PagedSite {
                 std::lock_guard lock(mutex_);
                 asked_.emplace_back(number, Clock::now());
             }
+            if (failing_.contains(number)) {
+                return {Step::Pause(pauseMs_), Step::Send(RawResponse(500, "Oops", ""))};
+            }
             std::string body = "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
                                std::to_string(pages_) + "</em>\n";
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < (empty_.contains(number) ? 0 : 10); ++i) {
                 const std::string id = std::to_string(number) + "-" + std::to_string(i);
                 body += "<tr height=\"25\"><td><a href=\"file/" + id +
                         ".html\" target=\"_blank\">t" + id +
@@ -90,6 +95,8 @@ class PagedSite {
 
     int pages_;
     int pauseMs_;
+    std::set<int> failing_;
+    std::set<int> empty_;
     mutable std::mutex mutex_;
     std::vector<std::pair<int, Clock::time_point>> asked_;
     LoopbackServer server_;
@@ -127,7 +134,8 @@ class LoadedPagesTest : public QObject {
 
   private slots:
     void morePagesComeFiveAtATimeUpToTheLastPage();
-    void atMostFourPagesLoadAtOnce();
+    void atMostThreePagesLoadAtOnce();
+    void aPageThatFailsOrHasNoRowsIsNotAskedAgain();
     void aGapLeftByAJumpIsFilledFirst();
     void idsStayWhenAPageIsLoadedAgain();
     void aNewSearchStartsOver();
@@ -180,7 +188,7 @@ void LoadedPagesTest::morePagesComeFiveAtATimeUpToTheLastPage() {
     QCOMPARE(places.back(), std::pair(7, 9));
 }
 
-void LoadedPagesTest::atMostFourPagesLoadAtOnce() {
+void LoadedPagesTest::atMostThreePagesLoadAtOnce() {
     constexpr int kPauseMs = 400;
     PagedSite site(20, kPauseMs);
     auto session = NewSession(site, false);
@@ -189,13 +197,34 @@ void LoadedPagesTest::atMostFourPagesLoadAtOnce() {
     WaitForMorePages(*session);
     const std::vector<Clock::time_point> times = site.TimesAsked();
     QCOMPARE(times.size(), 6u);
-    // Each page takes the pause at least; with four at once, the fifth of the
-    // call cannot be asked for before the first has answered.
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[5] - times[1]);
+    // Each page takes the pause at least. With three at once (one of the
+    // site's four connections left for the user), the fourth of the call
+    // cannot be asked for before the first has answered.
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[4] - times[1]);
     QVERIFY2(gap.count() >= kPauseMs - 20, qPrintable(QString::number(gap.count())));
-    // ... and the first four did not wait for each other.
-    const auto start = std::chrono::duration_cast<std::chrono::milliseconds>(times[4] - times[1]);
+    // ... and the first three did not wait for each other.
+    const auto start = std::chrono::duration_cast<std::chrono::milliseconds>(times[3] - times[1]);
     QVERIFY2(start.count() < kPauseMs, qPrintable(QString::number(start.count())));
+}
+
+void LoadedPagesTest::aPageThatFailsOrHasNoRowsIsNotAskedAgain() {
+    // Page 3 fails, page 5 answers with no rows; the count says 6 pages.
+    PagedSite site(6, 0, {3}, {5});
+    auto session = NewSession(site, false);
+    SearchAndWait(*session, "x");
+    QVERIFY(session->LoadMorePages());
+    WaitForMorePages(*session);
+    LoadedPages loaded = session->Loaded();
+    QCOMPARE(loaded.failed, 1);
+    QCOMPARE(loaded.rows, 40);  // pages 1, 2, 4 and 6
+    QCOMPARE(loaded.lastPage, 6);
+    QVERIFY(!loaded.more);
+    QVERIFY(!session->LoadMorePages());
+    QCOMPARE(site.PagesAsked().size(), 6u);
+    // A new search tries every page again.
+    SearchAndWait(*session, "x");
+    QCOMPARE(session->Loaded().failed, 0);
+    QVERIFY(session->Loaded().more);
 }
 
 void LoadedPagesTest::aGapLeftByAJumpIsFilledFirst() {
@@ -228,16 +257,21 @@ void LoadedPagesTest::idsStayWhenAPageIsLoadedAgain() {
     WaitForMorePages(*session);
     const ResultEntry firstRow = *session->Row(0);
 
-    // Page 3, loaded for the set, is shown: its rows are listed once, under new ids.
+    // Page 3, loaded for the set, is shown: its rows keep their ids.
+    int id3 = -1;
+    for (int id = 0; id < static_cast<int>(session->Rows().size()); ++id) {
+        if (session->Row(id)->page == 3 && session->Row(id)->placeOnPage == 4) id3 = id;
+    }
+    QVERIFY(id3 >= 0);
     QSignalSpy shown(session.get(), &ResultSession::pageShown);
     QVERIFY(session->Jump("x", "3"));
     QTRY_COMPARE(shown.count(), 1);
     QCOMPARE(session->Loaded().rows, 60);
-    QCOMPARE(Places(*session).size(), 60u);
+    QCOMPARE(session->Rows().size(), 60u);
     QCOMPARE(session->Model()->rowCount(), 10);
     const int id = session->ShownRowId(4);
+    QCOMPARE(id, id3);
     QCOMPARE(session->Row(id)->page, 3);
-    QCOMPARE(session->Row(id)->placeOnPage, 4);
     QCOMPARE(session->ShownRowOf(id), 4);
     QCOMPARE(session->Row(0)->title, firstRow.title);
     QCOMPARE(session->PageLabel(), QStringLiteral("当前资源页码为：【3】"));

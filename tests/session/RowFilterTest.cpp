@@ -55,44 +55,47 @@ void RowFilterTest::keepsTheRowsItSays_data() {
     QTest::addColumn<QString>("cloud");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("empty");
     const int any = static_cast<int>(StateChoice::Any);
     QTest::newRow("nothing chosen") << ""
-                                    << "" << any << "0,1,2,3,4,5,6";
+                                    << "" << any << "0,1,2,3,4,5,6" << true;
     QTest::newRow("blanks only") << " \t　"
-                                 << "" << any << "0,1,2,3,4,5,6";
+                                 << "" << any << "0,1,2,3,4,5,6" << true;
     QTest::newRow("letter case ignored") << "python"
-                                         << "" << any << "0,1,3,4";
+                                         << "" << any << "0,1,3,4" << false;
     QTest::newRow("every word") << "Python 入门"
-                                << "" << any << "0";
+                                << "" << any << "0" << false;
     QTest::newRow("words in any order") << "入门 python"
-                                        << "" << any << "0";
+                                        << "" << any << "0" << false;
     QTest::newRow("a word left out") << "python -视频"
-                                     << "" << any << "0,3,4";
+                                     << "" << any << "0,3,4" << false;
     QTest::newRow("left out, letter case ignored") << "-PYTHON"
-                                                   << "" << any << "2,5,6";
+                                                   << "" << any << "2,5,6" << false;
     QTest::newRow("a lone dash is no word") << "- C语言"
-                                            << "" << any << "2,5";
+                                            << "" << any << "2,5" << false;
     QTest::newRow("ideographic space parts words") << "C语言　程序"
-                                                   << "" << any << "2";
+                                                   << "" << any << "2" << false;
     QTest::newRow("Chinese as typed") << "学习"
-                                      << "" << any << "4,6";
+                                      << "" << any << "4,6" << false;
     QTest::newRow("no row holds it") << "rust"
-                                     << "" << any << "";
+                                     << "" << any << "" << false;
     QTest::newRow("one net disk") << ""
-                                  << "百度网盘" << any << "0,2,6";
+                                  << "百度网盘" << any << "0,2,6" << false;
     QTest::newRow("net disk and words") << "python"
-                                        << "夸克网盘" << any << "1";
+                                        << "夸克网盘" << any << "1" << false;
     QTest::newRow("有效") << ""
-                          << "" << static_cast<int>(StateChoice::Alive) << "0";
+                          << "" << static_cast<int>(StateChoice::Alive) << "0" << false;
     QTest::newRow("有效或可访问") << ""
-                                  << "" << static_cast<int>(StateChoice::AliveOrReachable) << "0,1";
+                                  << "" << static_cast<int>(StateChoice::AliveOrReachable) << "0,1"
+                                  << false;
     QTest::newRow("需提取码") << ""
-                              << "" << static_cast<int>(StateChoice::NeedsCode) << "2";
+                              << "" << static_cast<int>(StateChoice::NeedsCode) << "2" << false;
     QTest::newRow("未失效: all but dead")
         << ""
-        << "" << static_cast<int>(StateChoice::NotDead) << "0,1,2,4,5,6";
+        << "" << static_cast<int>(StateChoice::NotDead) << "0,1,2,4,5,6" << false;
     QTest::newRow("all three") << "python"
-                               << "百度网盘" << static_cast<int>(StateChoice::Alive) << "0";
+                               << "百度网盘" << static_cast<int>(StateChoice::Alive) << "0"
+                               << false;
 }
 
 void RowFilterTest::keepsTheRowsItSays() {
@@ -100,9 +103,10 @@ void RowFilterTest::keepsTheRowsItSays() {
     QFETCH(QString, cloud);
     QFETCH(int, state);
     QFETCH(QString, kept);
+    QFETCH(bool, empty);
     const RowFilter filter{ParseTitleWords(words), cloud, static_cast<StateChoice>(state)};
     QCOMPARE(Kept(filter), kept);
-    QCOMPARE(filter.Empty(), words.trimmed().isEmpty() && cloud.isEmpty() && state == 0);
+    QCOMPARE(filter.Empty(), empty);
 }
 
 void RowFilterTest::stateChoicesKeepTheirIds() {

@@ -71,6 +71,8 @@ class FilterBarTest : public QObject {
   private slots:
     void initTestCase() { QVERIFY(UseSampleCloudRules(config_)); }
     void barOpensAndClosesOverThePageView();
+    void summarySaysWhatIsLoaded_data();
+    void summarySaysWhatIsLoaded();
     void typingFiltersEveryPageLoaded();
     void moreRowsWhenTheListEnds();
     void oneRowPerShare();
@@ -117,6 +119,40 @@ void FilterBarTest::barOpensAndClosesOverThePageView() {
     RightClickRow(ui, 2);
     Trigger(ui, "openFilterBar");
     QVERIFY(Bar(ui)->isVisible());
+    // Esc in the bar's list closes the bar too, and only the bar.
+    QTest::keyClick(Loaded(ui), Qt::Key_Escape);
+    QVERIFY(Bar(ui)->isHidden());
+    QVERIFY(ui.window->isVisible());
+}
+
+void FilterBarTest::summarySaysWhatIsLoaded_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << 0 << 0 << 0 << 0 << Q("筛选：尚未搜索");
+    QTest::newRow("one page") << 1 << 1 << 1 << 0 << Q("筛选：第 1 页共 40 条，显示 12 条");
+    QTest::newRow("pages in a row") << 1 << 6 << 6 << 0 << Q("筛选：第 1-6 页共 40 条，显示 12 条");
+    QTest::newRow("a jump left a gap")
+        << 1 << 7 << 2 << 0 << Q("筛选：第 1-7 页中的 2 页共 40 条，显示 12 条");
+    QTest::newRow("a page failed")
+        << 1 << 6 << 5 << 1 << Q("筛选：第 1-6 页中的 5 页共 40 条，显示 12 条；1 页加载失败");
+}
+
+void FilterBarTest::summarySaysWhatIsLoaded() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, pages);
+    QFETCH(int, failed);
+    QFETCH(QString, text);
+    LoadedPages loaded;
+    loaded.firstPage = first;
+    loaded.lastPage = last;
+    loaded.pages = pages;
+    loaded.rows = 40;
+    loaded.failed = failed;
+    QCOMPARE(FilterSummaryText(loaded, 12), text);
 }
 
 void FilterBarTest::typingFiltersEveryPageLoaded() {

@@ -12,6 +12,7 @@
 #include "store/Store.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/FilterBar.h"
+#include "windows/SavedFrame.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -192,7 +193,7 @@ void WindowSizeTest::frameIsKeptForTheNextRun() {
 
 void WindowSizeTest::savedFrameIsRestoredWhereItCanBeGrabbed_data() {
     QTest::addColumn<QString>("saved");
-    QTest::addColumn<QRect>("frame");  // a null rectangle: centred at the least size
+    QTest::addColumn<QRect>("frame");  // a null rectangle: centred, at the size saved if any
     QTest::newRow("on the first screen") << Q("30,40,760,420") << QRect(30, 40, 760, 420);
     QTest::newRow("on the second screen") << Q("2000,600,706,346") << QRect(2000, 600, 706, 346);
     QTest::newRow("across both screens") << Q("1000,50,706,346") << QRect(1000, 50, 706, 346);
@@ -201,6 +202,7 @@ void WindowSizeTest::savedFrameIsRestoredWhereItCanBeGrabbed_data() {
         << Q("-606,40,706,346") << QRect(-606, 40, 706, 346);
     QTest::newRow("below the first screen, left of the second") << Q("100,900,706,346") << QRect();
     QTest::newRow("far away") << Q("9000,9000,706,346") << QRect();
+    QTest::newRow("far away, larger: the size stays") << Q("9000,9000,800,400") << QRect();
     QTest::newRow("title bar above the screens") << Q("30,-200,706,346") << QRect();
     QTest::newRow("99 pixels of the title bar on the screen") << Q("-607,40,706,346") << QRect();
     QTest::newRow("no frame") << Q("30,40,706") << QRect();
@@ -218,7 +220,12 @@ void WindowSizeTest::savedFrameIsRestoredWhereItCanBeGrabbed() {
     }
     WindowUnderTest ui(kNoSite, false, OpenStore(data));
     if (frame.isNull()) {
-        QCOMPARE(Frame(ui), QRect(CentredPlace(), SearchWindow::kSize));
+        // A place on no screen is forgotten; a readable size is kept.
+        const std::optional<QRect> read = ParseSavedFrame(saved.toStdString());
+        const QSize size =
+            read ? read->size().expandedTo(SearchWindow::kSize) : SearchWindow::kSize;
+        QCOMPARE(Frame(ui).size(), size);
+        if (size == SearchWindow::kSize) QCOMPARE(Frame(ui).topLeft(), CentredPlace());
     } else {
         QCOMPARE(Frame(ui), frame);
     }
