@@ -1,20 +1,10 @@
 #include "cli/PageSpan.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "text/TextOps.h"
-
 namespace trevolin {
-
-int LastPageOfCount(const Text& countText) {
-    const double pages = std::ceil(TextToNumber(countText));
-    if (!(pages >= 1)) return 0;  // NaN too
-    constexpr double kMost = std::numeric_limits<int>::max();
-    return pages >= kMost ? std::numeric_limits<int>::max() : static_cast<int>(pages);
-}
 
 PageSpan PagesAfterFirst(int first, int pages, const Text& countText) {
     if (first >= std::numeric_limits<int>::max()) return {};  // no page has a later number

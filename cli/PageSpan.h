@@ -2,14 +2,10 @@
 
 // Which result pages --pages asks for.
 
+#include "search/ResultPage.h"
 #include "text/Text.h"
 
 namespace trevolin {
-
-// The last page the site has by its count text: the count label shows the
-// number times the ten rows of a page, so the number is the pages' count.
-// 0 when the text holds no number.
-[[nodiscard]] int LastPageOfCount(const Text& countText);
 
 // The pages after `first` that a run asking for `pages` pages from it loads,
 // given the first page's count text: up to first + pages - 1, never past the

@@ -41,11 +41,6 @@ std::optional<PageRequest> Paging::Jump(const Text& keyword, const Text& pageBox
     return PageRequest{PagedUrl(keyword, page - 1), page};
 }
 
-Text PagedSearchUrl(const Text& siteRoot, const Text& keyword, int page) {
-    return siteRoot + "search.asp?r=0&wd=" + PercentEncodeKeyword(keyword) +
-           "&p=&page=" + IntegerToText(page - 1);
-}
-
 Text Paging::PagedUrl(const Text& keyword, int zeroBasedPage) const {
     return prefix_ + PercentEncodeKeyword(keyword) + "&p=&page=" + IntegerToText(zeroBasedPage);
 }

@@ -10,10 +10,6 @@ namespace trevolin {
 // and "-._~" stay as they are.
 [[nodiscard]] Text PercentEncodeKeyword(const Text& keyword);
 
-// The URL of result page `page` (from 1) of `keyword`, in the paged form,
-// whatever the paging of the window has asked for.
-[[nodiscard]] Text PagedSearchUrl(const Text& siteRoot, const Text& keyword, int page);
-
 struct PageRequest {
     Text url;
     int page = 1;  // counted from 1, as the page label shows it
@@ -25,7 +21,7 @@ struct PageRequest {
 // asked for and not shown yet. The URL prefix switches to its "r=0" form at
 // the first next page and keeps it for good.
 class Paging {
-  public:
+public:
     explicit Paging(Text siteRoot);
 
     // The site of the requests from now on; the page numbers go on as they were.
@@ -44,7 +40,7 @@ class Paging {
     // Empty when the page box holds no number of 1 or more.
     std::optional<PageRequest> Jump(const Text& keyword, const Text& pageBoxText);
 
-  private:
+private:
     [[nodiscard]] Text PagedUrl(const Text& keyword, int zeroBasedPage) const;
 
     Text siteRoot_;

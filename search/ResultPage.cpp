@@ -1,5 +1,8 @@
 #include "search/ResultPage.h"
 
+#include <cmath>
+#include <limits>
+
 #include "regex/RegexMatcher.h"
 #include "search/ResultPageFormat.h"
 #include "text/CodePage.h"
@@ -33,7 +36,8 @@ ResultPage ParseResultPage(std::u16string pageText, const CancelToken* cancel) {
     const int count = rowMatcher.MatchCount();
     page.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
-        page.rows.push_back(ResultRow{titleMatcher.SubmatchView(i, 1), rowMatcher.SubmatchView(i, 1),
+        page.rows.push_back(ResultRow{titleMatcher.SubmatchView(i, 1),
+                                      rowMatcher.SubmatchView(i, 1),
                                       memberMatcher.SubmatchView(i, 1)});
     }
     page.matchedText = std::move(subject);
@@ -56,6 +60,13 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel, const ProxyChoic
 Text LinkText(std::u16string_view link) { return Utf16ToCp936(link); }
 
 Text ResultCount(const Text& countText) { return RealToText(TextToNumber(countText) * 10); }
+
+int LastPageOfCount(const Text& countText) {
+    const double pages = std::ceil(TextToNumber(countText));
+    if (!(pages >= 1)) return 0;  // NaN too
+    constexpr double kMost = std::numeric_limits<int>::max();
+    return pages >= kMost ? std::numeric_limits<int>::max() : static_cast<int>(pages);
+}
 
 Text CountLabelText(const Text& countText) {
     static const Text prefix = "当前找到资源数为："_cp;

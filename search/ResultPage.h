@@ -50,6 +50,10 @@ struct ResultPage {
 
 // "370" for the count text "37": the number of results the site claims.
 [[nodiscard]] Text ResultCount(const Text& countText);
+// The last page the site has by its count text: the count label shows the
+// number times the ten rows of a page, so the number is the pages' count.
+// 0 when the text holds no number.
+[[nodiscard]] int LastPageOfCount(const Text& countText);
 // "当前找到资源数为：370_个" for the count text "37".
 [[nodiscard]] Text CountLabelText(const Text& countText);
 // What the count label says when a page could not be loaded.

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <cmath>
 
 #include "member/MemberPages.h"
+#include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "session/LoadLog.h"
 #include "session/MemberModel.h"
@@ -292,9 +292,7 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
     }
     if (use != PageUse::More && !showLoaded_) EndBackgroundWork();
     memory_.Take(std::move(page.known));
-    if (page.ok) {
-        lastPage_ = static_cast<int>(std::clamp(std::ceil(TextToNumber(page.countText)), 0.0, 1e9));
-    }
+    if (page.ok) lastPage_ = LastPageOfCount(page.countText);
     const AddedPage added = AddPage(std::move(page.rows), pageNumber, page.ok);
     const int first = added.first;
     const int count = added.count;
@@ -365,8 +363,10 @@ void ResultSession::StartMorePages() {
         const int page = morePages_.front();
         morePages_.pop_front();
         ++moreRunning_;
-        StartResultLoad({PagedSearchUrl(setSiteRoot_, setKeyword_, page), page}, setKeyword_,
-                        PageUse::More);
+        // The URL a jump to the page asks for, on the set's site.
+        const std::optional<PageRequest> request =
+            Paging(setSiteRoot_).Jump(setKeyword_, IntegerToText(page));
+        StartResultLoad(*request, setKeyword_, PageUse::More);
     }
 }
 

@@ -97,7 +97,7 @@ void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& count
     // Items are renamed in place and added at the end, so that an open list
     // does not jump under the pointer.
     int item = 1;
-    for (const auto& [cloud, rows] : counts) {
+    const auto list = [this, &item](const QString& cloud, int rows) {
         if (item < clouds_->count()) {
             clouds_->setItemText(item, CloudChoiceText(cloud, rows));
             clouds_->setItemData(item, cloud);
@@ -105,20 +105,13 @@ void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& count
             clouds_->addItem(CloudChoiceText(cloud, rows), cloud);
         }
         ++item;
-    }
+    };
+    for (const auto& [cloud, rows] : counts) list(cloud, rows);
     const bool chosenListed =
         chosen.isEmpty() || std::any_of(counts.begin(), counts.end(), [&chosen](const auto& count) {
             return count.first == chosen;
         });
-    if (!chosenListed) {
-        if (item < clouds_->count()) {
-            clouds_->setItemText(item, CloudChoiceText(chosen, 0));
-            clouds_->setItemData(item, chosen);
-        } else {
-            clouds_->addItem(CloudChoiceText(chosen, 0), chosen);
-        }
-        ++item;
-    }
+    if (!chosenListed) list(chosen, 0);
     while (clouds_->count() > item) clouds_->removeItem(clouds_->count() - 1);
     clouds_->setCurrentIndex(std::max(0, clouds_->findData(chosen)));
 }

@@ -395,13 +395,10 @@ void SearchWindow::ShowFilterBar(bool open) {
 
 void SearchWindow::SaveFilter() {
     filterSave_->stop();
-    // Only what changed goes to the store.
-    const auto keep = [this](const SettingKey<std::string>& key, const QString& value) {
-        if (settings_->Value(key) != value.toStdString()) settings_->Set(key, value.toStdString());
-    };
-    keep(Settings::FilterWords, filterBar_->Words()->text());
-    keep(Settings::FilterCloud, filterBar_->Cloud());
-    keep(Settings::FilterState, StateChoiceId(filterBar_->State()));
+    // Settings write only what changed.
+    settings_->Set(Settings::FilterWords, filterBar_->Words()->text().toStdString());
+    settings_->Set(Settings::FilterCloud, filterBar_->Cloud().toStdString());
+    settings_->Set(Settings::FilterState, StateChoiceId(filterBar_->State()).toStdString());
 }
 
 void SearchWindow::ApplyFilter() {

@@ -49,16 +49,6 @@ QStringList Titles(const ReportList* list) {
     return titles;
 }
 
-bool LoadedSettled(const WindowUnderTest& ui) {
-    for (const ResultEntry& row : ui.window->Session().Rows()) {
-        if (row.state == ShareState::Unresolved || row.state == ShareState::Resolving ||
-            row.state == ShareState::Checking) {
-            return false;
-        }
-    }
-    return !ui.window->Session().Rows().empty();
-}
-
 std::shared_ptr<Store> OpenStore(const QTemporaryDir& dir) {
     return Store::Open(dir.filePath(QStringLiteral("trevolin.db")).toStdString()).store;
 }
@@ -162,7 +152,7 @@ void FilterBarTest::typingFiltersEveryPageLoaded() {
     ui.window->ShowFilterBar(true);
     QTest::mouseClick(Bar(ui)->MoreButton(), Qt::LeftButton);
     QTRY_COMPARE(Loaded(ui)->model()->rowCount(), 60);
-    QTRY_VERIFY_WITH_TIMEOUT(LoadedSettled(ui), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionSettled(ui.window->Session()), 20000);
     QTRY_COMPARE(Bar(ui)->Summary()->text(), Q("筛选：第 1-6 页共 60 条，显示 60 条"));
     // The pages come in the site's order, whatever order they arrived in.
     QCOMPARE(Titles(Loaded(ui)).first(), Q("t0-0"));
@@ -215,7 +205,7 @@ void FilterBarTest::oneRowPerShare() {
     WindowUnderTest ui(site.Root(), true);
     SearchAndWait(ui, Q("x"), 10);
     ui.window->ShowFilterBar(true);
-    QTRY_VERIFY_WITH_TIMEOUT(LoadedSettled(ui), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionSettled(ui.window->Session()), 20000);
     QTRY_COMPARE(Titles(Loaded(ui)), QStringList({Q("t0-0"), Q("t0-1"), Q("t0-2"), Q("t0-3")}));
     const QAbstractItemModel* view = Loaded(ui)->model();
     QVERIFY(
@@ -236,7 +226,7 @@ void FilterBarTest::headingsSortAndTheClickedRowOpens() {
     ShareSite site(10);
     WindowUnderTest ui(site.Root(), true);
     SearchAndWait(ui, Q("x"), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(LoadedSettled(ui), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionSettled(ui.window->Session()), 20000);
     QHeaderView* header = ui.Results()->horizontalHeader();
 
     // Up, down, then the site's order again.

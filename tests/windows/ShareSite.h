@@ -138,6 +138,18 @@ inline ShareState StateOf(const WindowUnderTest& ui, int row) {
         source->data(source->index(row, 0), ResultTableModel::kShareStateRole).toInt());
 }
 
+// Every row the session holds, of every page loaded, has its verdict or
+// knows why it has none.
+inline bool SessionSettled(const ResultSession& session) {
+    for (const ResultEntry& row : session.Rows()) {
+        if (row.state == ShareState::Unresolved || row.state == ShareState::Resolving ||
+            row.state == ShareState::Checking) {
+            return false;
+        }
+    }
+    return !session.Rows().empty();
+}
+
 inline bool Settled(const WindowUnderTest& ui) {
     for (int row = 0; row < ui.Results()->RowCount(); ++row) {
         const ShareState state = StateOf(ui, row);

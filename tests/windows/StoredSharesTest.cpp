@@ -25,16 +25,6 @@ std::shared_ptr<Store> OpenStore(const QTemporaryDir& dir) {
     return std::move(opened.store);
 }
 
-bool SessionSettled(const ResultSession& session) {
-    for (const ResultEntry& row : session.Rows()) {
-        if (row.state == ShareState::Unresolved || row.state == ShareState::Resolving ||
-            row.state == ShareState::Checking) {
-            return false;
-        }
-    }
-    return !session.Rows().empty();
-}
-
 // A session on `site` whose clock says `nowMs`; searches and waits for every
 // row's verdict.
 void SearchSettled(const ShareSite& site, const std::shared_ptr<Store>& store, qint64 nowMs) {
