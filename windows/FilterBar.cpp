@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -119,26 +118,6 @@ void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& count
 void FilterBar::SetSummary(const QString& text) {
     summary_->setText(text);
     summary_->setToolTip(text);
-}
-
-bool FilterBar::event(QEvent* event) {
-    // Esc in the bar closes the bar, not the window: the key is taken before
-    // the window's shortcut sees it.
-    if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void FilterBar::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        emit closeRequested();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace trevolin

@@ -47,12 +47,6 @@ class FilterBar final : public QWidget {
   signals:
     void filterChanged();
     void moreRequested();
-    // Esc in the bar.
-    void closeRequested();
-
-  protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLineEdit* words_;

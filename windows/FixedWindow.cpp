@@ -19,8 +19,10 @@ FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing)
     setFont(LayoutFont());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, [this] { EscapePressed(); });
 }
+
+void FixedWindow::EscapePressed() { close(); }
 
 void FixedWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What both windows share: a size of the layout (fixed, or the least the user
-// may make it), the layout's font, Esc closes the window, and a left-button
-// press on the window's own background drags it.
+// may make it), the layout's font, Esc (EscapePressed) closes the window, and
+// a left-button press on the window's own background drags it.
 
 #include <QPoint>
 #include <QWidget>
@@ -19,6 +19,9 @@ class FixedWindow : public QWidget {
     FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing = Sizing::Fixed);
 
   protected:
+    // Esc anywhere in the window that nothing in it takes for itself; closes
+    // the window.
+    virtual void EscapePressed();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -356,7 +356,6 @@ void SearchWindow::BuildFilterBar() {
     loadedView_->SetRowFilter(filterBar_->Filter());
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
-    connect(filterBar_, &FilterBar::closeRequested, this, [this] { ShowFilterBar(false); });
 }
 
 bool SearchWindow::FilterBarOpen() const {
@@ -464,19 +463,6 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
         const QScrollBar* bar = loadedList_->verticalScrollBar();
         if (bar->value() == bar->maximum()) LoadMorePages();
-    }
-    // Esc in the bar's list closes the bar, as in the bar, not the window.
-    const auto isEscape = [event] {
-        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-               static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
-    };
-    if (watched == loadedList_ && event->type() == QEvent::ShortcutOverride && isEscape()) {
-        event->accept();
-        return true;
-    }
-    if (watched == loadedList_ && event->type() == QEvent::KeyPress && isEscape()) {
-        ShowFilterBar(false);
-        return true;
     }
     // So does a key that moves down onto the last row, once it has moved.
     if (watched == loadedList_ && event->type() == QEvent::KeyPress) {
@@ -682,6 +668,11 @@ void SearchWindow::DockMemberWindow() {
     const QPoint docked = MemberDockPlace(frameGeometry(), memberWindow_->frameGeometry().size(),
                                           screen()->availableGeometry(), width() - kSize.width());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
+}
+
+void SearchWindow::EscapePressed() {
+    if (FilterBarOpen()) return ShowFilterBar(false);
+    FixedWindow::EscapePressed();
 }
 
 void SearchWindow::moveEvent(QMoveEvent* event) {

@@ -110,6 +110,8 @@ class SearchWindow : public FixedWindow {
     // With no site at all, 设置 opens with the window, to ask for one.
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // With the filter bar open, Esc closes the bar, not the window.
+    void EscapePressed() override;
 
   private:
     void BuildControls();
