@@ -178,8 +178,12 @@ void LoadSchedulerTest::cancelledGroupNeverRuns() {
     for (const std::string page : {"page1", "page2"}) {
         for (int i = 0; i < 20; ++i) {
             const std::string key = page + "/" + std::to_string(i);
+            // Page 1's loads outlast the queueing, however slow the machine,
+            // so none of them ends and lets another start before the cancel;
+            // cancelled, they end at once.
+            const int millis = page == "page1" ? 2000 : 20;
             loads.Start<int>({{"detail", key}, "site:80", LoadPriority::Background, page},
-                             counts.Load("site:80", key, 20),
+                             counts.Load("site:80", key, millis),
                              [&applied, key](int&) { applied.push_back(key); });
         }
     }
