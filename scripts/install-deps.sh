@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-translations-l10n
     libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
     libgtest-dev libbenchmark-dev
