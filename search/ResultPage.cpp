@@ -1,5 +1,6 @@
 #include "search/ResultPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,9 +54,16 @@ ResultPage LoadResultPage(const Text& url, CancelToken* cancel, const ProxyChoic
         page.ok = false;
         page.errorText = std::move(fetched.errorText);
         page.errorDetail = std::move(fetched.errorDetail);
+    } else if (page.rows.empty() && page.countText.empty()) {
+        // Neither the count nor a row: an error page served as 200, a page
+        // of some other site, random bytes. Not a page of no results.
+        page.ok = false;
+        page.errorText = NotAResultPageText();
     }
     return page;
 }
+
+Text NotAResultPageText() { return "不像搜索结果页"_cp; }
 
 Text LinkText(std::u16string_view link) { return Utf16ToCp936(link); }
 
@@ -66,6 +74,10 @@ int LastPageOfCount(const Text& countText) {
     if (!(pages >= 1)) return 0;  // NaN too
     constexpr double kMost = std::numeric_limits<int>::max();
     return pages >= kMost ? std::numeric_limits<int>::max() : static_cast<int>(pages);
+}
+
+int RaisedLastPage(int known, const Text& countText) {
+    return std::max(known, LastPageOfCount(countText));
 }
 
 Text CountLabelText(const Text& countText) {

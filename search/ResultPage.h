@@ -44,7 +44,8 @@ struct ResultPage {
                                          const CancelToken* cancel = nullptr);
 
 // Fetches and parses one result page. A page cut short is not ok, yet keeps
-// the rows of the part that did arrive.
+// the rows of the part that did arrive. A page with neither the count nor a
+// row is not ok either (NotAResultPageText).
 [[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel,
                                         const ProxyChoice& proxy = {});
 
@@ -54,6 +55,13 @@ struct ResultPage {
 // number times the ten rows of a page, so the number is the pages' count.
 // 0 when the text holds no number.
 [[nodiscard]] int LastPageOfCount(const Text& countText);
+// The last page of a keyword's pages, known so far as `known` (0 before the
+// first page), once a page with `countText` has come: the first page's count
+// decides, a later page's count may raise it, and a missing, garbled or
+// smaller count never lowers it, whatever order the pages come in.
+[[nodiscard]] int RaisedLastPage(int known, const Text& countText);
+// Why a page that answered was not taken for a result page.
+[[nodiscard]] Text NotAResultPageText();
 // "当前找到资源数为：370_个" for the count text "37".
 [[nodiscard]] Text CountLabelText(const Text& countText);
 // What the count label says when a page could not be loaded.
