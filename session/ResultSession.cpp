@@ -114,6 +114,27 @@ LoadedPages ResultSession::Loaded() const {
 
 bool ResultSession::Loading() const { return loads_.Pending(kResultList); }
 
+QString ResultSession::PageNotice() const {
+    if (Loading()) return loadingNotice_;
+    return shownEmpty_ ? QStringLiteral("这一页没有资源") : QString();
+}
+
+std::vector<std::pair<QString, int>> ResultSession::CloudCounts() const {
+    std::vector<std::pair<QString, int>> counts;
+    for (const ResultEntry& row : rows_) {
+        if (row.page == 0 || row.cloudName.isEmpty()) continue;
+        const auto known = std::find_if(counts.begin(), counts.end(), [&row](const auto& count) {
+            return count.first == row.cloudName;
+        });
+        if (known != counts.end()) {
+            ++known->second;
+        } else {
+            counts.emplace_back(row.cloudName, 1);
+        }
+    }
+    return counts;
+}
+
 void ResultSession::CancelAll() {
     loads_.CancelAll();
     emit loadingChanged();
@@ -170,6 +191,11 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
     const bool more = use == PageUse::More;
     // A page for the set comes from the set's site, whatever 设置 says since.
     const Text root = more ? setSiteRoot_ : siteRoot_;
+    if (!more) {
+        loadingNotice_ = use == PageUse::Search
+                             ? QStringLiteral("正在搜索“%1”…").arg(ToQString(keyword))
+                             : QStringLiteral("正在加载第 %1 页…").arg(pageNumber);
+    }
     const LoadOptions options = more ? LoadOptions({kMorePageKind, std::to_string(pageNumber)},
                                                    HostOf(url), LoadPriority::User, kMoreWork)
                                      : LoadOptions(kResultList, HostOf(url));
@@ -204,8 +230,9 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
         [this, pageNumber, use](LoadedPage& page) {
             ApplyResultPage(page, pageNumber, use);
             if (use == PageUse::More) {
-                // A page that failed is not asked for again in this set.
-                if (!page.ok) failedPages_.insert(pageNumber);
+                // A page that failed is named in the bar and asked for
+                // again by the next call, not by this one.
+                if (!page.ok && page.keyword == setKeyword_) failedPages_.insert(pageNumber);
                 --moreRunning_;
                 StartMorePages();
                 emit loadedPagesChanged();
@@ -286,13 +313,22 @@ ResultSession::AddedPage ResultSession::AddPage(std::vector<ResultEntry> rows, i
 }
 
 void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse use) {
+    // A page the user paged to that came to nothing is not shown: the list,
+    // the page label and the next 下一页 stay where they were, and the count
+    // label says what went wrong.
+    if (use == PageUse::Show && !page.ok && page.rows.empty()) {
+        countLabel_ = ToQString(LoadFailureLabelText(page.errorText));
+        countTip_ = countLabel_ + QLatin1Char('\n') + ToQString(page.url);
+        emit pageShown();
+        return;
+    }
     // Rows of another keyword or site, or of a new search, start a new set.
     if (use == PageUse::Search || page.keyword != setKeyword_ || page.siteRoot != setSiteRoot_) {
         StartSet(page.keyword, page.siteRoot);
     }
     if (use != PageUse::More && !showLoaded_) EndBackgroundWork();
     memory_.Take(std::move(page.known));
-    if (page.ok) lastPage_ = LastPageOfCount(page.countText);
+    if (page.ok) lastPage_ = RaisedLastPage(lastPage_, page.countText);
     const AddedPage added = AddPage(std::move(page.rows), pageNumber, page.ok);
     const int first = added.first;
     const int count = added.count;
@@ -301,6 +337,7 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
     if (use != PageUse::More) {
         shownFirst_ = first;
         shownCount_ = count;
+        shownEmpty_ = page.ok && count == 0;
         // Column 0 names what the user is looking for, as the box says now.
         rowName_ = ToQString(ResultNameText(keyword_ ? keyword_() : Text()));
         model_->Replace(
@@ -336,9 +373,9 @@ void ResultSession::SetShowLoadedPages(bool on) {
 }
 
 int ResultSession::NextPageToLoad(int from) const {
-    // Steps over loaded and failed pages only, so this ends soon whatever the count says.
+    // Steps over loaded pages only, so this ends soon whatever the count says.
     for (int page = std::max(from, 1); page <= lastPage_; ++page) {
-        if (!pages_.contains(page) && !failedPages_.contains(page)) return page;
+        if (!pages_.contains(page)) return page;
     }
     return 0;
 }
@@ -351,6 +388,7 @@ bool ResultSession::LoadMorePages() {
          page > 0 && static_cast<int>(morePages_.size()) < kMorePagesPerCall;
          page = NextPageToLoad(page + 1)) {
         morePages_.push_back(page);
+        failedPages_.erase(page);  // asked for again
     }
     if (morePages_.empty()) return false;
     StartMorePages();

@@ -63,7 +63,7 @@ struct LoadedPages {
     int lastPage = 0;
     int pages = 0;         // how many pages are loaded, gaps aside
     int rows = 0;          // listed rows of every page loaded
-    int failed = 0;        // pages for the bar that failed and are not asked for again
+    int failed = 0;        // pages for the bar that failed, asked for again by the next call
     bool loading = false;  // more pages are on their way
     bool more = false;     // LoadMorePages has a page left to ask for
 };
@@ -108,6 +108,13 @@ class ResultSession : public QObject {
     [[nodiscard]] const QString& PageLabel() const { return pageLabel_; }
     // A result page is loading.
     [[nodiscard]] bool Loading() const;
+    // What the page list says in its own area: the result page on its way
+    // (正在搜索“X”… or 正在加载第 N 页…), else a page shown that has no row
+    // (这一页没有资源); empty for nothing to say.
+    [[nodiscard]] QString PageNotice() const;
+    // The net disks of the rows listed, in the order their first rows came,
+    // each with how many rows are on it.
+    [[nodiscard]] std::vector<std::pair<QString, int>> CloudCounts() const;
     [[nodiscard]] LoadScheduler& Loads() { return loads_; }
 
     // The site of the next result page; the rows shown keep the site they
@@ -211,8 +218,8 @@ class ResultSession : public QObject {
     AddedPage AddPage(std::vector<ResultEntry> rows, int pageNumber, bool answered);
     // Ends the loads LoadMorePages started.
     void StopMorePages();
-    // The first page from `from` on, up to the count's last, neither loaded
-    // nor failed; 0 for none.
+    // The first page from `from` on, up to the count's last, not loaded (a
+    // page that failed is not); 0 for none.
     [[nodiscard]] int NextPageToLoad(int from) const;
     void StartMorePages();
     // Ends the background work of rows; those it left half done wait again.
@@ -259,11 +266,13 @@ class ResultSession : public QObject {
     bool showLoaded_ = false;
     std::deque<int> morePages_;  // pages asked for by LoadMorePages, not started yet
     int moreRunning_ = 0;
-    std::set<int> failedPages_;  // asked for by LoadMorePages, and failed
+    std::set<int> failedPages_;  // asked for by LoadMorePages, and failed last time
     QString rowName_;
     QString countLabel_;
     QString countTip_;
     QString pageLabel_;
+    QString loadingNotice_;   // of the result page on its way
+    bool shownEmpty_ = false;  // the page shown answered with no row
     bool autoCheck_ = true;
     ShareMemory memory_;
     SharePipeline shares_;                 // on loads_ and memory_

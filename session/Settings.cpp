@@ -47,4 +47,15 @@ void Settings::Keep(const std::string& name, std::string text) {
     kept_[name] = std::move(text);
 }
 
+std::pair<int, bool> Settings::CycleSort(int column) {
+    const int current = Value(SortColumn);
+    const bool descending = Value(SortDescending);
+    const std::pair<int, bool> next = column != current ? std::pair{column, false}
+                                      : !descending     ? std::pair{column, true}
+                                                        : std::pair{-1, false};
+    Set(SortColumn, next.first);
+    Set(SortDescending, next.second);
+    return next;
+}
+
 }  // namespace trevolin

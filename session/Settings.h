@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace trevolin {
 
@@ -107,6 +108,11 @@ class Settings final : public QObject {
             if (name == QLatin1StringView(key.name)) use(Value(key));
         });
     }
+
+    // A click on a result list's heading at `column`: sorts by it, then the
+    // other way round, then in the site's order again. Keeps the new sort
+    // and gives it: the column (-1 for the site's order) and whether it is reversed.
+    std::pair<int, bool> CycleSort(int column);
 
   signals:
     // The value of the setting of this name changed.

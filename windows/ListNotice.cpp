@@ -22,13 +22,32 @@ ListNotice::ListNotice(QAbstractItemView* list) : QLabel(list->viewport()), list
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     hide();
+    connect(this, &QLabel::linkActivated, this, [this] {
+        // The action may show another notice, which drops this one's.
+        if (const std::function<void()> act = act_) act();
+    });
     list_->viewport()->installEventFilter(this);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListNotice::Place);
 }
 
 void ListNotice::Show(const QString& text) {
+    act_ = nullptr;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setTextFormat(Qt::PlainText);
     setText(text);
     setVisible(!text.isEmpty());
+    Place();
+}
+
+void ListNotice::Show(const QString& text, const QString& action, std::function<void()> act) {
+    act_ = std::move(act);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setTextFormat(Qt::RichText);
+    setText(text.toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<a href=\"act\">") +
+            action.toHtmlEscaped() + QStringLiteral("</a>"));
+    setVisible(true);
     Place();
 }
 

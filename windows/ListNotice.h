@@ -4,9 +4,10 @@
 // shorter than it should be: centred in the space under the last row, or
 // over the bottom of the list when the rows fill it. Unlike a row note it
 // stays until it is given another text; an empty text hides it. Clicks go
-// through it to the list.
+// through it to the list, unless it holds a link.
 
 #include <QLabel>
+#include <functional>
 
 class QAbstractItemView;
 
@@ -17,6 +18,10 @@ class ListNotice : public QLabel {
     explicit ListNotice(QAbstractItemView* list);
 
     void Show(const QString& text);
+    // `text` followed by a link saying `action`, which calls `act` when
+    // clicked or activated from the keyboard. While it has the link, the
+    // notice takes the clicks that land on it.
+    void Show(const QString& text, const QString& action, std::function<void()> act);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +31,7 @@ class ListNotice : public QLabel {
     void Place();
 
     QAbstractItemView* list_;
+    std::function<void()> act_;  // the link's, while it has one
 };
 
 }  // namespace trevolin

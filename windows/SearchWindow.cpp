@@ -32,6 +32,7 @@
 #include "windows/ElidingLabel.h"
 #include "windows/FilterBar.h"
 #include "windows/KeywordDropDown.h"
+#include "windows/ListNotice.h"
 #include "windows/LayoutFont.h"
 #include "windows/MemberDock.h"
 #include "windows/MemberWindow.h"
@@ -174,6 +175,9 @@ void SearchWindow::BuildControls() {
     }
 
     note_ = new RowNote(results_);
+    pageNotice_ = new ListNotice(results_);
+    pageNotice_->setObjectName(QStringLiteral("pageNotice"));
+    listPalette_ = results_->palette();
     resultMenu_ = new QMenu(this);
     resultMenu_->setObjectName(QStringLiteral("resultMenu"));
     const struct {
@@ -306,6 +310,8 @@ void SearchWindow::BuildFilterBar() {
     settings_->Watch(Settings::HideDead, loadedView_,
                      [this](bool on) { loadedView_->SetHideDead(on); });
     loadedNote_ = new RowNote(loadedList_);
+    loadedNotice_ = new ListNotice(loadedList_);
+    loadedNotice_->setObjectName(QStringLiteral("loadedNotice"));
     connect(loadedList_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
     connect(loadedList_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
 
@@ -408,23 +414,42 @@ void SearchWindow::ApplyFilter() {
 
 void SearchWindow::ShowLoadedPages() {
     if (filterBar_ == nullptr) return;
-    // The net disks in the order their first rows came, each with its rows.
-    std::vector<std::pair<QString, int>> counts;
-    for (const ResultEntry& row : session_.Rows()) {
-        if (row.page == 0 || row.cloudName.isEmpty()) continue;
-        const auto known = std::find_if(counts.begin(), counts.end(), [&row](const auto& count) {
-            return count.first == row.cloudName;
-        });
-        if (known != counts.end()) {
-            ++known->second;
-        } else {
-            counts.emplace_back(row.cloudName, 1);
-        }
-    }
-    filterBar_->SetCloudCounts(counts);
+    filterBar_->SetCloudCounts(session_.CloudCounts());
     const LoadedPages loaded = session_.Loaded();
     filterBar_->SetSummary(FilterSummaryText(loaded, loadedView_->rowCount()));
     filterBar_->MoreButton()->setEnabled(!loaded.loading && loaded.more);
+    ShowListNotices();
+}
+
+void SearchWindow::ShowListNotices() {
+    const bool loading = session_.Loading();
+    if (loading != rowsDimmed_) {
+        rowsDimmed_ = loading;
+        // The rows of the last page stay, greyed, until the next one is in.
+        QPalette palette = listPalette_;
+        if (loading) {
+            const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+            palette.setColor(QPalette::Active, QPalette::Text, grey);
+            palette.setColor(QPalette::Inactive, QPalette::Text, grey);
+        }
+        for (ReportList* list : {results_, loadedList_}) {
+            if (list != nullptr) list->setPalette(palette);
+        }
+    }
+    pageNotice_->Show(session_.PageNotice());
+    if (loadedNotice_ == nullptr) return;
+    const int listed = session_.Loaded().rows;
+    if (!loading && listed > 0 && loadedView_->rowCount() == 0 && !filterBar_->Filter().Empty()) {
+        loadedNotice_->Show(QStringLiteral("筛选条件隐藏了全部 %1 条").arg(listed),
+                            QStringLiteral("清除筛选"), [this] { ClearFilter(); });
+    } else {
+        loadedNotice_->Show(loading || listed == 0 ? session_.PageNotice() : QString());
+    }
+}
+
+void SearchWindow::ClearFilter() {
+    filterBar_->Restore({}, {}, StateChoice::Any);
+    if (FilterBarOpen()) filterBar_->Words()->setFocus(Qt::OtherFocusReason);
 }
 
 void SearchWindow::LoadMorePages() {
@@ -433,13 +458,7 @@ void SearchWindow::LoadMorePages() {
 }
 
 void SearchWindow::CycleSort(int column) {
-    const int current = settings_->Value(Settings::SortColumn);
-    const bool descending = settings_->Value(Settings::SortDescending);
-    const auto [nextColumn, nextDescending] = column != current ? std::pair{column, false}
-                                              : !descending     ? std::pair{column, true}
-                                                                : std::pair{-1, false};
-    settings_->Set(Settings::SortColumn, nextColumn);
-    settings_->Set(Settings::SortDescending, nextDescending);
+    const auto [nextColumn, nextDescending] = settings_->CycleSort(column);
     ShowSort(nextColumn, nextDescending);
 }
 
@@ -572,6 +591,7 @@ void SearchWindow::ShowPage() {
     menuRow_ = -1;
     ShowCount();
     pageLabel_->setText(session_.PageLabel());
+    ShowListNotices();
 }
 
 void SearchWindow::ShowCount() {
@@ -754,6 +774,7 @@ void SearchWindow::UpdateBusyCursor() {
     } else {
         unsetCursor();
     }
+    ShowListNotices();
 }
 
 void SearchWindow::ClockTick() { clockLabel_->setText(ToQString(ClockText(CurrentDateTime()))); }

@@ -27,6 +27,7 @@ class LinkOpener;
 class ElidingLabel;
 class FilterBar;
 class KeywordDropDown;
+class ListNotice;
 class MemberWindow;
 class Notifier;
 class PressableLabel;
@@ -150,6 +151,11 @@ class SearchWindow : public FixedWindow {
     void SaveFilter();
     // The bar's net disks and summary, after rows or pages changed.
     void ShowLoadedPages();
+    // What each list says in its own area (a page on its way, a page with
+    // no row, a filter hiding every row), the rows greyed while a page loads.
+    void ShowListNotices();
+    // Clears the filter bar's words, net disk and state.
+    void ClearFilter();
     // The list showing row `id` now and its row there; null and -1 when no list shows it.
     [[nodiscard]] std::pair<ReportList*, int> ListRowOf(int id) const;
     [[nodiscard]] RowNote* NoteOf(const ReportList* list) const;
@@ -206,6 +212,10 @@ class SearchWindow : public FixedWindow {
     ReportList* loadedList_ = nullptr;
     QPointer<ResultViewProxy> loadedView_;
     RowNote* loadedNote_ = nullptr;
+    ListNotice* pageNotice_ = nullptr;
+    ListNotice* loadedNotice_ = nullptr;
+    QPalette listPalette_;     // the lists' own, their rows not greyed
+    bool rowsDimmed_ = false;  // the lists' rows are greyed while a page loads
     int titleExtra_ = 0;               // the width the titles' column has gained with the window
     QTimer* filterSave_ = nullptr;     // keeps what the bar holds once typing pauses
     QTimer* loadedChanged_ = nullptr;  // sums up the rows loaded once their changes pause

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/CodePage.h"
@@ -138,6 +141,35 @@ TEST(ResultPageTest, LabelTexts) {
     EXPECT_EQ(ResultNameText("C语言"_cp), "相关【C语言】资源"_cp);
 }
 
+TEST(ResultPageTest, TheLastPageOnlyRises) {
+    // The counts of the pages of one keyword, in the order they arrive: the
+    // first decides, a larger one raises it, any other never lowers it.
+    struct Case {
+        std::vector<Text> counts;
+        int last;
+    };
+    const Case cases[] = {
+        {{"12"}, 12},
+        {{"12", "3"}, 12},
+        {{"12", ""}, 12},
+        {{"12", "abc", "0"}, 12},
+        {{"3", "7"}, 7},
+        {{"3", "7", "5"}, 7},
+        {{"", "4"}, 4},
+        {{"1.5"}, 2},
+    };
+    for (const Case& c : cases) {
+        // Every order of arrival after the first gives the same last page.
+        std::vector<Text> later(c.counts.begin() + 1, c.counts.end());
+        std::sort(later.begin(), later.end());
+        do {
+            int last = RaisedLastPage(0, c.counts.front());
+            for (const Text& count : later) last = RaisedLastPage(last, count);
+            EXPECT_EQ(last, c.last) << c.counts.front();
+        } while (std::next_permutation(later.begin(), later.end()));
+    }
+}
+
 TEST(ResultPageTest, LoadFromTheSite) {
     const std::string fixture = ReadFixture("result_page.html");
     LoopbackServer server([&fixture](const RecordedRequest& request) {
@@ -163,6 +195,28 @@ TEST(ResultPageTest, LoadFromTheSite) {
     EXPECT_TRUE(missing.rows.empty());
     EXPECT_EQ(missing.errorText, "404 Not Found");
     EXPECT_EQ(LoadFailureLabelText(missing.errorText), "搜索失败：404 Not Found"_cp);
+
+    // A 200 page with neither the count nor a row is no result page.
+    struct Answer {
+        const char* what;
+        std::string body;
+        bool ok;
+    };
+    const Answer answers[] = {
+        {"plain page", "<html><title>Welcome</title><p>It works</p></html>", false},
+        {"random bytes", std::string("\x8f\x01\xfe<<\x00>>\xff", 10), false},
+        {"empty body", "", false},
+        {"a count of no results",
+         "<meta charset=\"utf-8\"><tr><td><div class=\"fgx\"></div>共搜索到：<em>0</em>", true},
+    };
+    for (const Answer& answer : answers) {
+        LoopbackServer other([&answer](const RecordedRequest&) {
+            return Script{Step::Send(RawResponse(200, "OK", answer.body))};
+        });
+        const ResultPage page = LoadResultPage(other.Url("/search.asp?wd=x"), nullptr);
+        EXPECT_EQ(page.ok, answer.ok) << answer.what;
+        if (!answer.ok) EXPECT_EQ(page.errorText, NotAResultPageText()) << answer.what;
+    }
 
     const std::uint16_t port = server.port();
     server.Stop();

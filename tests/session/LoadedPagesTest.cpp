@@ -1,5 +1,7 @@
 // Every page of the keyword loaded in a run: more pages on demand, five a
-// call and at most three at once, never past the last page the count gives;
+// call and at most three at once, never past the last page the counts give
+// (which a later page may raise and never lowers); failed pages asked again;
+// a failed next page not shown; the page list's notices;
 // ids that stay while pages come and go; a new search that starts over; and
 // rows of pages not shown checked only while every page is shown.
 
@@ -9,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "session/QtText.h"
 #include "session/ResultSession.h"
 #include "session/ResultTableModel.h"
 #include "tests/support/LoopbackServer.h"
@@ -36,6 +40,19 @@ class PagedSite {
           server_([this](const RecordedRequest& request) { return Answer(request.target); }) {}
 
     Text Root() const { return server_.Url("/"); }
+    // What page `page` says instead of its count and rows: "" for rows with
+    // no count, a count text of its own ("3", "abc"), or kRandomBytes for a
+    // page that is no result page at all.
+    void SetPage(int page, std::string says) {
+        std::lock_guard lock(mutex_);
+        says_[page] = std::move(says);
+    }
+    static constexpr const char* kRandomBytes = "\x01random";
+    // The pages that failed answer from now on.
+    void Recover() {
+        std::lock_guard lock(mutex_);
+        failing_.clear();
+    }
     // The result pages asked for (from 1), in the order they were asked.
     std::vector<int> PagesAsked() const {
         std::lock_guard lock(mutex_);
@@ -67,15 +84,25 @@ class PagedSite {
         if (target.rfind("/search.asp", 0) == 0) {
             const std::size_t at = target.find("page=");
             const int number = at == std::string::npos ? 1 : std::stoi(target.substr(at + 5)) + 1;
+            std::optional<std::string> says;
             {
                 std::lock_guard lock(mutex_);
                 asked_.emplace_back(number, Clock::now());
+                if (failing_.contains(number)) {
+                    return {Step::Pause(pauseMs_), Step::Send(RawResponse(500, "Oops", ""))};
+                }
+                if (const auto own = says_.find(number); own != says_.end()) says = own->second;
             }
-            if (failing_.contains(number)) {
-                return {Step::Pause(pauseMs_), Step::Send(RawResponse(500, "Oops", ""))};
+            if (says == kRandomBytes) {
+                return {Step::Pause(pauseMs_), page("\x8f\x01\xfe<<>>\x7f garbage \xff")};
             }
-            std::string body = "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
-                               std::to_string(pages_) + "</em>\n";
+            std::string body;
+            if (!says) {
+                body = "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
+                       std::to_string(pages_) + "</em>\n";
+            } else if (!says->empty()) {
+                body = "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" + *says + "</em>\n";
+            }
             for (int i = 0; i < (empty_.contains(number) ? 0 : 10); ++i) {
                 const std::string id = std::to_string(number) + "-" + std::to_string(i);
                 body += "<tr height=\"25\"><td><a href=\"file/" + id +
@@ -97,6 +124,7 @@ class PagedSite {
     int pauseMs_;
     std::set<int> failing_;
     std::set<int> empty_;
+    std::map<int, std::string> says_;
     mutable std::mutex mutex_;
     std::vector<std::pair<int, Clock::time_point>> asked_;
     LoopbackServer server_;
@@ -135,7 +163,11 @@ class LoadedPagesTest : public QObject {
   private slots:
     void morePagesComeFiveAtATimeUpToTheLastPage();
     void atMostThreePagesLoadAtOnce();
-    void aPageThatFailsOrHasNoRowsIsNotAskedAgain();
+    void aFailedPageIsAskedAgainByTheNextCallAnEmptyOneIsNot();
+    void theLastPageOnlyRises_data();
+    void theLastPageOnlyRises();
+    void aFailedNextPageIsNotShown();
+    void noticesSayWhatThePageListIsDoing();
     void aGapLeftByAJumpIsFilledFirst();
     void idsStayWhenAPageIsLoadedAgain();
     void aNewSearchStartsOver();
@@ -207,24 +239,122 @@ void LoadedPagesTest::atMostThreePagesLoadAtOnce() {
     QVERIFY2(start.count() < kPauseMs, qPrintable(QString::number(start.count())));
 }
 
-void LoadedPagesTest::aPageThatFailsOrHasNoRowsIsNotAskedAgain() {
-    // Page 3 fails, page 5 answers with no rows; the count says 6 pages.
+void LoadedPagesTest::aFailedPageIsAskedAgainByTheNextCallAnEmptyOneIsNot() {
+    // Page 3 fails, page 4 is no result page at all, page 5 answers with no
+    // rows; the count says 6 pages.
     PagedSite site(6, 0, {3}, {5});
+    site.SetPage(4, PagedSite::kRandomBytes);
     auto session = NewSession(site, false);
     SearchAndWait(*session, "x");
     QVERIFY(session->LoadMorePages());
     WaitForMorePages(*session);
     LoadedPages loaded = session->Loaded();
-    QCOMPARE(loaded.failed, 1);
-    QCOMPARE(loaded.rows, 40);  // pages 1, 2, 4 and 6
+    QCOMPARE(loaded.failed, 2);
+    QCOMPARE(loaded.rows, 30);  // pages 1, 2 and 6
     QCOMPARE(loaded.lastPage, 6);
+    QVERIFY(loaded.more);
+    QCOMPARE(site.PagesAsked().size(), 6u);
+
+    // The next call asks for the two failed pages again, not the empty one.
+    site.Recover();
+    site.SetPage(4, "6");
+    QVERIFY(session->LoadMorePages());
+    WaitForMorePages(*session);
+    std::vector<int> asked = site.PagesAsked();
+    QCOMPARE(std::multiset<int>(asked.begin() + 6, asked.end()), std::multiset<int>({3, 4}));
+    loaded = session->Loaded();
+    QCOMPARE(loaded.failed, 0);
+    QCOMPARE(loaded.rows, 50);
     QVERIFY(!loaded.more);
     QVERIFY(!session->LoadMorePages());
-    QCOMPARE(site.PagesAsked().size(), 6u);
+
     // A new search tries every page again.
     SearchAndWait(*session, "x");
     QCOMPARE(session->Loaded().failed, 0);
     QVERIFY(session->Loaded().more);
+}
+
+void LoadedPagesTest::theLastPageOnlyRises_data() {
+    // Page 1, searched, says 4 pages; what pages 2 to 4 say instead.
+    QTest::addColumn<QString>("page2");
+    QTest::addColumn<QString>("page3");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<int>("pagesAsked");
+    QTest::newRow("a smaller count") << "1" << "2" << 4 << 4;
+    QTest::newRow("no count") << "" << "" << 4 << 4;
+    QTest::newRow("a garbled count") << "abc" << "0" << 4 << 4;
+    QTest::newRow("random bytes") << "random" << "" << 4 << 4;
+    QTest::newRow("a rising count") << "6" << "" << 6 << 6;
+    QTest::newRow("rising, then falling") << "8" << "2" << 8 << 8;
+}
+
+void LoadedPagesTest::theLastPageOnlyRises() {
+    QFETCH(QString, page2);
+    QFETCH(QString, page3);
+    QFETCH(int, lastPage);
+    QFETCH(int, pagesAsked);
+    PagedSite site(4, 0);
+    site.SetPage(2, page2 == QStringLiteral("random") ? PagedSite::kRandomBytes
+                                                      : page2.toStdString());
+    site.SetPage(3, page3.toStdString());
+    auto session = NewSession(site, false);
+    SearchAndWait(*session, "x");
+    QCOMPARE(session->LastPage(), 4);
+    // Twice, so that pages a rising count allows are asked for too.
+    for (int call = 0; call < 2; ++call) {
+        session->LoadMorePages();
+        WaitForMorePages(*session);
+    }
+    QCOMPARE(session->LastPage(), lastPage);
+    std::vector<int> asked = site.PagesAsked();
+    std::set<int> distinct(asked.begin(), asked.end());
+    QCOMPARE(static_cast<int>(distinct.size()), pagesAsked);
+    QCOMPARE(*distinct.rbegin(), pagesAsked);
+}
+
+void LoadedPagesTest::aFailedNextPageIsNotShown() {
+    PagedSite site(5, 0, {2});
+    auto session = NewSession(site, false);
+    SearchAndWait(*session, "x");
+    const QString countLabel = session->CountLabel();
+    QSignalSpy shown(session.get(), &ResultSession::pageShown);
+    QVERIFY(session->NextPage("x"));
+    QTRY_COMPARE(shown.count(), 1);
+    // Page 1 is still what is listed and named; the count label says why.
+    QCOMPARE(session->PageLabel(), QStringLiteral("当前资源页码为：【1】"));
+    QCOMPARE(session->Model()->rowCount(), 10);
+    QCOMPARE(session->Model()->Row(0)->title, QStringLiteral("t1-0"));
+    QVERIFY2(session->CountLabel().startsWith(QStringLiteral("搜索失败：")),
+             qPrintable(session->CountLabel()));
+
+    // Once the site is back, the next page is page 2, not page 3.
+    site.Recover();
+    QVERIFY(session->NextPage("x"));
+    QTRY_COMPARE(shown.count(), 2);
+    QCOMPARE(session->PageLabel(), QStringLiteral("当前资源页码为：【2】"));
+    QCOMPARE(session->Model()->Row(0)->title, QStringLiteral("t2-0"));
+    QCOMPARE(session->CountLabel(), countLabel);
+    const std::vector<int> asked = site.PagesAsked();
+    QCOMPARE(asked, std::vector<int>({1, 2, 2}));
+}
+
+void LoadedPagesTest::noticesSayWhatThePageListIsDoing() {
+    PagedSite site(3, 300, {}, {2});
+    auto session = NewSession(site, false);
+    QCOMPARE(session->PageNotice(), QString());
+    QSignalSpy shown(session.get(), &ResultSession::pageShown);
+    session->Search(ToText(QStringLiteral("C语言")));
+    QCOMPARE(session->PageNotice(), QStringLiteral("正在搜索“C语言”…"));
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(session->PageNotice(), QString());
+    QVERIFY(session->NextPage("x"));
+    QCOMPARE(session->PageNotice(), QStringLiteral("正在加载第 2 页…"));
+    QTRY_COMPARE(shown.count(), 2);
+    QCOMPARE(session->Model()->rowCount(), 0);
+    QCOMPARE(session->PageNotice(), QStringLiteral("这一页没有资源"));
+    QVERIFY(session->NextPage("x"));
+    QTRY_COMPARE(shown.count(), 3);
+    QCOMPARE(session->PageNotice(), QString());
 }
 
 void LoadedPagesTest::aGapLeftByAJumpIsFilledFirst() {
