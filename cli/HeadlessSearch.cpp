@@ -57,9 +57,9 @@ PrintedShare ToPrintedShare(const ShareBatch::Resolved& resolved) {
     const DetailAnswer& detail = resolved.detail;
     if (!detail.share) {
         // What the window says of such a row.
-        const QString reason = detail.pageLoaded
-                                   ? QStringLiteral("详情页中没有分享链接")
-                                   : QStringLiteral("详情页加载失败：") + ToQString(detail.errorText);
+        const QString reason =
+            detail.pageLoaded ? QStringLiteral("详情页中没有分享链接")
+                              : QStringLiteral("详情页加载失败：") + ToQString(detail.errorText);
         return {{}, {}, {}, unknown, reason};
     }
     const ResolvedShare& share = *detail.share;
@@ -182,10 +182,9 @@ HeadlessResult Search(const HeadlessJob& line) {
         if (!page.ok) {
             // The other pages are printed all the same; the first page's
             // reason is said alone, as without --pages.
-            result.err += FailureLine(page.errorText, page.errorDetail,
-                                      number == line.page
-                                          ? std::string()
-                                          : "page " + std::to_string(number) + ": ");
+            result.err += FailureLine(
+                page.errorText, page.errorDetail,
+                number == line.page ? std::string() : "page " + std::to_string(number) + ": ");
             // Only a page cut short has rows: those that came, as the window lists them.
             cutShort = cutShort || !page.rows.empty();
         }

@@ -260,16 +260,14 @@ void HeadlessPagesTest::laterCountsRaiseTheLastPage_data() {
     QTest::addColumn<QList<int>>("asked");
     QTest::addColumn<QList<int>>("printed");
     QTest::addColumn<QList<int>>("failed");  // named on stderr
-    QTest::newRow("counts rising")
-        << 20 << QStringList{"2", "4", "4", "6", "6", "6", "9"} << Range(1, 6) << Range(1, 6)
-        << QList<int>{};
+    QTest::newRow("counts rising") << 20 << QStringList{"2", "4", "4", "6", "6", "6", "9"}
+                                   << Range(1, 6) << Range(1, 6) << QList<int>{};
     QTest::newRow("rising past the pages wanted")
         << 4 << QStringList{"2", "9", "9", "9", "9"} << Range(1, 4) << Range(1, 4) << QList<int>{};
     QTest::newRow("counts falling")
-        << 20 << QStringList{"5", "1", "2", "0", "3"} << Range(1, 5) << Range(1, 5)
-        << QList<int>{};
-    QTest::newRow("counts missing") << 20 << QStringList{"4", "-", "-", "-", "-"} << Range(1, 4)
-                                    << Range(1, 4) << QList<int>{};
+        << 20 << QStringList{"5", "1", "2", "0", "3"} << Range(1, 5) << Range(1, 5) << QList<int>{};
+    QTest::newRow("counts missing")
+        << 20 << QStringList{"4", "-", "-", "-", "-"} << Range(1, 4) << Range(1, 4) << QList<int>{};
     QTest::newRow("garbage counts") << 20 << QStringList{"3", "x9", "页", "3", "3"} << Range(1, 3)
                                     << Range(1, 3) << QList<int>{};
     QTest::newRow("the first page without a count")
@@ -278,8 +276,8 @@ void HeadlessPagesTest::laterCountsRaiseTheLastPage_data() {
         << 20 << QStringList{"abc", "5", "5"} << Range(1, 1) << Range(1, 1) << QList<int>{};
     // Random bytes are no result page: named, raising nothing, the others printed.
     QTest::newRow("a page of random bytes")
-        << 20 << QStringList{"3", "random", "5", "5", "5"} << Range(1, 5)
-        << QList<int>{1, 3, 4, 5} << QList<int>{2};
+        << 20 << QStringList{"3", "random", "5", "5", "5"} << Range(1, 5) << QList<int>{1, 3, 4, 5}
+        << QList<int>{2};
     QTest::newRow("random bytes where the count would rise")
         << 20 << QStringList{"2", "random", "5"} << Range(1, 2) << Range(1, 1) << QList<int>{2};
 }
@@ -306,9 +304,8 @@ void HeadlessPagesTest::laterCountsRaiseTheLastPage() {
         return Script{Step::Send(RawResponse(200, "OK", body))};
     });
     QVERIFY(site.ok());
-    const ClientRun run =
-        RunClient({"--site", QString::fromStdString(site.Url("/")), "--search", "abc", "--pages",
-                   QString::number(pages)});
+    const ClientRun run = RunClient({"--site", QString::fromStdString(site.Url("/")), "--search",
+                                     "abc", "--pages", QString::number(pages)});
     QCOMPARE(run.exitCode, 0);
     QList<int> pagesAsked = PagesAsked(site);
     std::sort(pagesAsked.begin(), pagesAsked.end());
@@ -328,10 +325,8 @@ void HeadlessPagesTest::pageCutShortPrintsItsRows_data() {
         for (const bool reset : {true, false}) {
             const QString how = Q(format) + (reset ? Q(", reset") : Q(", short body"));
             QTest::newRow(qPrintable(how + Q(", one page"))) << Q(format) << reset << 0 << 1;
-            QTest::newRow(qPrintable(how + Q(", first of three")))
-                << Q(format) << reset << 3 << 1;
-            QTest::newRow(qPrintable(how + Q(", second of three")))
-                << Q(format) << reset << 3 << 2;
+            QTest::newRow(qPrintable(how + Q(", first of three"))) << Q(format) << reset << 3 << 1;
+            QTest::newRow(qPrintable(how + Q(", second of three"))) << Q(format) << reset << 3 << 2;
         }
     }
 }
@@ -351,15 +346,16 @@ void HeadlessPagesTest::pageCutShortPrintsItsRows() {
         // Up to the start of the third row.
         const std::size_t third =
             whole.find("<tr height=\"25\"><td><a href=\"file/" + std::to_string(page) + "-3");
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                 std::to_string(whole.size()) + "\r\nConnection: close\r\n\r\n";
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) +
+            "\r\nConnection: close\r\n\r\n";
         Script script{Step::Send(head + whole.substr(0, third)), Step::Pause(50)};
         script.push_back(reset ? Step::Reset() : Step::Close());
         return script;
     });
     QVERIFY(site.ok());
-    QStringList arguments{"--site", QString::fromStdString(site.Url("/")), "--search", "abc",
-                          "--format", format};
+    QStringList arguments{
+        "--site", QString::fromStdString(site.Url("/")), "--search", "abc", "--format", format};
     if (pages > 0) arguments << "--pages" << QString::number(pages);
     const ClientRun run = RunClient(arguments);
     QCOMPARE(run.exitCode, 1);

@@ -300,9 +300,8 @@ void HeadlessSharesTest::rowWithoutAShareSaysWhy_data() {
     QTest::newRow("no link on the page")
         << QByteArray::fromStdString(RawResponse(200, "OK", DetailPage("", "")))
         << Q("详情页中没有分享链接");
-    QTest::newRow("not found")
-        << QByteArray::fromStdString(RawResponse(404, "Not Found", ""))
-        << Q("详情页加载失败：404 Not Found");
+    QTest::newRow("not found") << QByteArray::fromStdString(RawResponse(404, "Not Found", ""))
+                               << Q("详情页加载失败：404 Not Found");
     QTest::newRow("cut short before its link")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<html><body>")
         << Q("详情页加载失败：713 读取数据失败!");

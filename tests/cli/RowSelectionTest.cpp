@@ -159,13 +159,12 @@ void RowSelectionTest::pagesAskedAsCountsCome_data() {
         << 1 << 20 << QList<QByteArray>{"4", "abc", "-7", "4"} << QStringList{"2-4", "", "", ""};
     QTest::newRow("the first page without a count")
         << 3 << 20 << QList<QByteArray>{""} << QStringList{""};
-    QTest::newRow("a garbled first count") << 1 << 20 << QList<QByteArray>{"x1"}
-                                           << QStringList{""};
+    QTest::newRow("a garbled first count") << 1 << 20 << QList<QByteArray>{"x1"} << QStringList{""};
     QTest::newRow("raised by the last page asked")
         << 2 << 20 << QList<QByteArray>{"4", "4", "7", "7", "7", "7"}
         << QStringList{"3-4", "", "5-7", "", "", ""};
-    QTest::newRow("from a later page") << 5 << 3 << QList<QByteArray>{"5", "8"}
-                                       << QStringList{"", "6-7"};
+    QTest::newRow("from a later page")
+        << 5 << 3 << QList<QByteArray>{"5", "8"} << QStringList{"", "6-7"};
 }
 
 // Each page that comes may let further pages be asked for, each page once.
@@ -178,7 +177,8 @@ void RowSelectionTest::pagesAskedAsCountsCome() {
     QStringList said;
     for (const QByteArray& count : counts) {
         const PageSpan span = toAsk.AfterPage(count.toStdString());
-        said << (span.Size() == 0 ? QString() : QStringLiteral("%1-%2").arg(span.from).arg(span.to));
+        said << (span.Size() == 0 ? QString()
+                                  : QStringLiteral("%1-%2").arg(span.from).arg(span.to));
     }
     QCOMPARE(said, asked);
 }
