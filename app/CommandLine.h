@@ -22,7 +22,11 @@ enum class RunMode { Window, Help, Version, Search, Share, Check, ClearHistory, 
 // The exit code of a run whose command line was refused.
 inline constexpr int kExitBadCommandLine = 2;
 
-struct CommandLine {
+// What the run loads without a window (siteRoot, proxy, keyword, pages,
+// selection, format, ...) is the command line's HeadlessJob, filled in as the
+// options are read; siteRoot is empty when none is built in, saved or given,
+// and resolve is also set when the selection needs the shares.
+struct CommandLine : HeadlessJob {
     RunMode mode = RunMode::Window;
     QString message;  // Help and Version: what to print; Refused: the one line saying why
     // Refused for a setting a person who started the client from the menu
@@ -31,39 +35,18 @@ struct CommandLine {
     // --search, --share, --check or --clear-history: a run without a window,
     // also when refused.
     bool headless = false;
-    Text siteRoot;  // ends in "/"; empty when none is built in, saved or given
-    ProxyChoice proxy;
     // The proxy variables, for a proxy emptied in 设置 while the window runs.
     ProxyEnvironment proxyEnvironment;
     // Saved settings left unused because they no longer pass the checks: one
     // line each for stderr.
     QStringList notices;
-    Text keyword;              // Search
-    int page = 1;              // Search
-    std::optional<int> pages;  // Search: --pages
-    RowSelection selection;    // Search: --match, --cloud, --status, --unique
-    OutputFormat format = OutputFormat::Tsv;
-    Text detailUrl;                       // Share
-    bool resolve = false;                 // Search: --resolve, or implied by the selection
-    std::vector<std::string> checkLinks;  // Check: UTF-8 as given, "-" for standard input
 
-    // Search, Share and Check: what the headless run loads.
+    // Search, Share and Check: what the headless run loads, of the kind `mode` says.
     [[nodiscard]] HeadlessJob Job() const {
-        const HeadlessJob::Kind kind = mode == RunMode::Share   ? HeadlessJob::Kind::Share
-                                       : mode == RunMode::Check ? HeadlessJob::Kind::Check
-                                                                : HeadlessJob::Kind::Search;
-        HeadlessJob job;
-        job.kind = kind;
-        job.siteRoot = siteRoot;
-        job.proxy = proxy;
-        job.keyword = keyword;
-        job.page = page;
-        job.pages = pages;
-        job.selection = selection;
-        job.format = format;
-        job.detailUrl = detailUrl;
-        job.resolve = resolve;
-        job.checkLinks = checkLinks;
+        HeadlessJob job = *this;
+        job.kind = mode == RunMode::Share   ? HeadlessJob::Kind::Share
+                   : mode == RunMode::Check ? HeadlessJob::Kind::Check
+                                            : HeadlessJob::Kind::Search;
         return job;
     }
 };

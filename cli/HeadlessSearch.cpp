@@ -3,8 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <map>
 
 #include "cli/PageSpan.h"
 #include "cli/ResultPages.h"
@@ -28,6 +29,7 @@ struct PrintedShare {
     QString code;
     QString cloud;   // id
     QString status;  // verdict id
+    QString reason;  // why it is not alive, in the words --check gives on stderr
 };
 
 // A result row as printed. The only place that knows how a row's fields
@@ -51,13 +53,21 @@ PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot, int page) {
 }
 
 PrintedShare ToPrintedShare(const ShareBatch::Resolved& resolved) {
-    if (!resolved.detail.share) {
-        return {{}, {}, {}, QString::fromLatin1(VerdictId(Verdict::Unknown))};
+    const QString unknown = QString::fromLatin1(VerdictId(Verdict::Unknown));
+    const DetailAnswer& detail = resolved.detail;
+    if (!detail.share) {
+        // What the window says of such a row.
+        const QString reason =
+            detail.pageLoaded ? QStringLiteral("详情页中没有分享链接")
+                              : QStringLiteral("详情页加载失败：") + ToQString(detail.errorText);
+        return {{}, {}, {}, unknown, reason};
     }
-    const ResolvedShare& share = *resolved.detail.share;
+    const ResolvedShare& share = *detail.share;
     const Verdict verdict = resolved.verdict ? resolved.verdict->verdict : Verdict::Unknown;
+    const QString why = resolved.verdict ? resolved.verdict->why : QString();
     return {ToQString(share.openLink), ToQString(share.code), QString::fromStdString(share.cloud),
-            QString::fromLatin1(VerdictId(verdict))};
+            QString::fromLatin1(VerdictId(verdict)),
+            why.isEmpty() ? QString::fromUtf8(VerdictName(verdict)) : why};
 }
 
 // A tab or line break inside a cell would split the row, and a NUL would
@@ -99,6 +109,8 @@ std::string Json(const Text& count, int page, const std::vector<PrintedRow>& row
             object.insert(QStringLiteral("code"), row.resolved->code);
             object.insert(QStringLiteral("cloud"), row.resolved->cloud);
             object.insert(QStringLiteral("status"), row.resolved->status);
+            if (row.resolved->status != QLatin1String(VerdictId(Verdict::Alive)))
+                object.insert(QStringLiteral("reason"), row.resolved->reason);
         }
         array.append(object);
     }
@@ -143,39 +155,52 @@ HeadlessResult Search(const HeadlessJob& line) {
                         : paging.Search(line.keyword).url;
     };
 
-    // The first page says how many there are; no later one is asked for before.
-    const ResultPage first = LoadResultPages({urlOf(line.page)}, line.proxy).front();
-    if (!first.ok) return Failed(first.errorText, first.errorDetail);
-    const PageSpan more = PagesAfterFirst(line.page, line.pages.value_or(1), first.countText);
-    std::vector<Text> urls;
-    for (int page = more.from; page <= more.to; ++page) urls.push_back(urlOf(page));
-    const std::vector<ResultPage> later = LoadResultPages(urls, line.proxy);
+    // The first page alone, for its count; each page that comes whole may
+    // then let further pages be asked for.
+    std::map<int, ResultPage> pages;
+    PagesToAsk toAsk(line.page, line.pages.value_or(1));
+    ResultPageLoads loads(line.proxy);
+    std::function<void(int)> load = [&](int number) {
+        loads.Start(urlOf(number), [&, number](ResultPage& page) {
+            if (page.ok) {
+                const PageSpan more = toAsk.AfterPage(page.countText);
+                for (int i = 0; i < more.Size(); ++i) load(more.from + i);
+            }
+            pages[number] = std::move(page);
+        });
+    };
+    load(line.page);
+    loads.Wait();
+    const ResultPage& first = pages[line.page];
+    if (!first.ok && first.rows.empty()) return Failed(first.errorText, first.errorDetail);
 
     HeadlessResult result;
     std::vector<PrintedRow> rows;
-    const auto take = [&](const ResultPage& page, int number) {
+    bool anyRow = false;
+    bool cutShort = false;
+    for (const auto& [number, page] : pages) {
         if (!page.ok) {
-            // The other pages are printed all the same.
-            result.err += FailureLine(page.errorText, page.errorDetail,
-                                      "page " + std::to_string(number) + ": ");
-            return;
+            // The other pages are printed all the same; the first page's
+            // reason is said alone, as without --pages.
+            result.err += FailureLine(
+                page.errorText, page.errorDetail,
+                number == line.page ? std::string() : "page " + std::to_string(number) + ": ");
+            // Only a page cut short has rows: those that came, as the window lists them.
+            cutShort = cutShort || !page.rows.empty();
         }
+        anyRow = anyRow || !page.rows.empty();
         for (const ResultRow& row : page.rows) {
             // Only the titles asked for need their detail pages loaded.
             PrintedRow printed = ToPrintedRow(row, line.siteRoot, number);
             if (line.selection.KeepsTitle(printed.title)) rows.push_back(std::move(printed));
         }
-    };
-    take(first, line.page);
-    for (std::size_t i = 0; i < later.size(); ++i) take(later[i], more.from + static_cast<int>(i));
-    const bool anyRow =
-        !first.rows.empty() || std::any_of(later.begin(), later.end(), [](const ResultPage& page) {
-            return page.ok && !page.rows.empty();
-        });
+    }
     if (!result.err.empty() && !anyRow) {
         result.exitCode = 1;
         return result;
     }
+    // The rows of a page cut short are printed, yet the run did not get all there was.
+    if (cutShort) result.exitCode = 1;
 
     if (line.resolve || line.selection.NeedsShares()) Resolve(line, rows);
     if (!line.selection.Empty()) {

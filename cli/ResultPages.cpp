@@ -1,39 +1,32 @@
 #include "cli/ResultPages.h"
 
-#include <QEventLoop>
 #include <string>
+#include <utility>
 
-#include "session/LoadScheduler.h"
 #include "session/SharePipeline.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
 
-std::vector<ResultPage> LoadResultPages(const std::vector<Text>& urls, const ProxyChoice& proxy) {
-    std::vector<ResultPage> pages(urls.size());
-    if (urls.empty()) return pages;
-    LoadScheduler loads;
-    QEventLoop loop;
-    std::size_t pending = urls.size();
+ResultPageLoads::ResultPageLoads(ProxyChoice proxy) : proxy_(std::move(proxy)) {}
+
+void ResultPageLoads::Start(const Text& url, std::function<void(ResultPage&)> answered) {
     ResultPage thrown;
     thrown.errorText = WebAccessErrorText(713);
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        loads.Start<ResultPage>(
-            {{"result-page", std::to_string(i)}, SiteQueueOf(urls[i])},
-            [url = urls[i], proxy](CancelToken& cancel) {
-                return LoadResultPage(url, &cancel, proxy);
-            },
-            [&pages, &pending, &loop, i](ResultPage& page) {
-                pages[i] = std::move(page);
-                if (--pending == 0) loop.quit();
-            },
-            thrown);
-    }
-    // Answers come through the event queue only, never while a load starts,
-    // so none is missed before the loop turns; it is turned again should
-    // anything else end it early.
-    while (pending > 0) loop.exec();
-    return pages;
+    ++pending_;
+    loads_.Start<ResultPage>(
+        {{"result-page", std::to_string(started_++)}, SiteQueueOf(url)},
+        [url, proxy = proxy_](CancelToken& cancel) { return LoadResultPage(url, &cancel, proxy); },
+        [this, answered = std::move(answered)](ResultPage& page) {
+            answered(page);
+            --pending_;
+            wait_.Wake();
+        },
+        std::move(thrown));
+}
+
+void ResultPageLoads::Wait() {
+    wait_.Until([this] { return pending_ == 0; });
 }
 
 }  // namespace trevolin

@@ -1,7 +1,5 @@
 #include "session/ShareBatch.h"
 
-#include <QEventLoop>
-
 #include "shares/ExtractionCode.h"
 
 namespace trevolin {
@@ -18,17 +16,12 @@ ShareBatch::ShareBatch(std::shared_ptr<Store> store, const ProxyChoice& proxy)
     : memory_(std::move(store)), pipeline_(loads_, memory_, {proxy, false, false}) {}
 
 void ShareBatch::Answered() {
-    if (--pending_ == 0 && loop_ != nullptr) loop_->quit();
+    --pending_;
+    wait_.Wake();
 }
 
 void ShareBatch::Wait() {
-    // Answers arrive through the event queue only, never during the call
-    // that starts a piece, so none can be missed here.
-    QEventLoop loop;
-    loop_ = &loop;
-    // Turned again should anything else end it early.
-    while (pending_ > 0) loop.exec();
-    loop_ = nullptr;
+    wait_.Until([this] { return pending_ == 0; });
 }
 
 void ShareBatch::StartCheck(std::size_t index, const Text& openLink, const Text& code,

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "session/LoadScheduler.h"
+#include "session/LocalWait.h"
 #include "session/ShareMemory.h"
 #include "session/SharePipeline.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
-
-class QEventLoop;
 
 namespace trevolin {
 
@@ -53,7 +52,7 @@ class ShareBatch {
     ShareMemory memory_;
     SharePipeline pipeline_;
     int pending_ = 0;
-    QEventLoop* loop_ = nullptr;  // while Wait turns it
+    LocalWait wait_;
 };
 
 }  // namespace trevolin

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -33,12 +34,10 @@ int PageOf(const std::string& target) {
 
 QString TitleOf(int page, int row) { return Q("第%1页第%2行").arg(page).arg(row); }
 
-// A result page in the site's format: the count text gives `pages`.
-std::string ResultPage(int page, int pages, int rows = kRowsPerPage) {
-    std::string body =
-        "<html><head><meta charset=\"utf-8\"></head><body><table>"
-        "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" +
-        std::to_string(pages) + "</em>页资源</td></tr>\n";
+// A result page in the site's format, whose count block is `count` (all of
+// it, markers and text; empty for a page without one).
+std::string PageCounting(int page, const std::string& count, int rows = kRowsPerPage) {
+    std::string body = "<html><head><meta charset=\"utf-8\"></head><body><table>" + count + "\n";
     for (int row = 1; row <= rows; ++row) {
         const std::string id = std::to_string(page) + "-" + std::to_string(row);
         body += "<tr height=\"25\"><td><a href=\"file/" + id + ".html\" target=\"_blank\">" +
@@ -47,6 +46,24 @@ std::string ResultPage(int page, int pages, int rows = kRowsPerPage) {
                 ".html\" target=\"_blank\">会员</a></td></tr>\n";
     }
     return body + "</table></body></html>";
+}
+
+// The count block whose text is `text`: "6" for six pages.
+std::string CountBlock(const std::string& text) {
+    return "<tr><td><div class=\"fgx\"></div>共搜索到：<em>" + text + "</em>页资源</td></tr>";
+}
+
+// A result page in the site's format: the count text gives `pages`.
+std::string ResultPage(int page, int pages, int rows = kRowsPerPage) {
+    return PageCounting(page, CountBlock(std::to_string(pages)), rows);
+}
+
+// Bytes no page of the site could be, the same in every run.
+std::string RandomBytes() {
+    std::mt19937 random(20240531);
+    std::string bytes(4096, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+    return bytes;
 }
 
 // The pages a server was asked for, in order of asking.
@@ -89,6 +106,10 @@ class HeadlessPagesTest : public QObject {
     void fourPagesAtOnce();
     void failedPages_data();
     void failedPages();
+    void laterCountsRaiseTheLastPage_data();
+    void laterCountsRaiseTheLastPage();
+    void pageCutShortPrintsItsRows_data();
+    void pageCutShortPrintsItsRows();
 };
 
 void HeadlessPagesTest::rowsOfEveryPageInOrder_data() {
@@ -229,6 +250,138 @@ void HeadlessPagesTest::failedPages() {
     } else {
         QVERIFY(run.out.isEmpty());
     }
+}
+
+void HeadlessPagesTest::laterCountsRaiseTheLastPage_data() {
+    QTest::addColumn<int>("pages");  // --pages, from page 1
+    // What page n answers, at n - 1: its count text ("-" for a page without
+    // a count, "random" for random bytes); a page past the list is not there.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("printed");
+    QTest::addColumn<QList<int>>("failed");  // named on stderr
+    QTest::newRow("counts rising") << 20 << QStringList{"2", "4", "4", "6", "6", "6", "9"}
+                                   << Range(1, 6) << Range(1, 6) << QList<int>{};
+    QTest::newRow("rising past the pages wanted")
+        << 4 << QStringList{"2", "9", "9", "9", "9"} << Range(1, 4) << Range(1, 4) << QList<int>{};
+    QTest::newRow("counts falling")
+        << 20 << QStringList{"5", "1", "2", "0", "3"} << Range(1, 5) << Range(1, 5) << QList<int>{};
+    QTest::newRow("counts missing")
+        << 20 << QStringList{"4", "-", "-", "-", "-"} << Range(1, 4) << Range(1, 4) << QList<int>{};
+    QTest::newRow("garbage counts") << 20 << QStringList{"3", "x9", "页", "3", "3"} << Range(1, 3)
+                                    << Range(1, 3) << QList<int>{};
+    QTest::newRow("the first page without a count")
+        << 20 << QStringList{"-", "5", "5"} << Range(1, 1) << Range(1, 1) << QList<int>{};
+    QTest::newRow("a garbled first count")
+        << 20 << QStringList{"abc", "5", "5"} << Range(1, 1) << Range(1, 1) << QList<int>{};
+    // Random bytes are no result page: named, raising nothing, the others printed.
+    QTest::newRow("a page of random bytes")
+        << 20 << QStringList{"3", "random", "5", "5", "5"} << Range(1, 5) << QList<int>{1, 3, 4, 5}
+        << QList<int>{2};
+    QTest::newRow("random bytes where the count would rise")
+        << 20 << QStringList{"2", "random", "5"} << Range(1, 2) << Range(1, 1) << QList<int>{2};
+}
+
+// The first page's count decides which pages are asked for; a later page's
+// count may raise the last page, and then the further pages are asked for;
+// one missing, garbled or smaller never lowers it.
+void HeadlessPagesTest::laterCountsRaiseTheLastPage() {
+    QFETCH(int, pages);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, printed);
+    QFETCH(QList<int>, failed);
+    LoopbackServer site([&](const RecordedRequest& request) {
+        const int page = PageOf(request.target);
+        if (page > answers.size()) return Script{Step::Send(RawResponse(404, "Not Found", ""))};
+        const QString answer = answers[page - 1];
+        std::string body;
+        if (answer == Q("random")) {
+            body = RandomBytes();
+        } else {
+            body = PageCounting(page, answer == Q("-") ? "" : CountBlock(answer.toStdString()));
+        }
+        return Script{Step::Send(RawResponse(200, "OK", body))};
+    });
+    QVERIFY(site.ok());
+    const ClientRun run = RunClient({"--site", QString::fromStdString(site.Url("/")), "--search",
+                                     "abc", "--pages", QString::number(pages)});
+    QCOMPARE(run.exitCode, 0);
+    QList<int> pagesAsked = PagesAsked(site);
+    std::sort(pagesAsked.begin(), pagesAsked.end());
+    QCOMPARE(pagesAsked, asked);
+    QCOMPARE(TsvTitles(run), TitlesOf(printed));
+    QStringList said;
+    for (int page : failed) said << Q("trevolin: page %1: 不像搜索结果页").arg(page);
+    QCOMPARE(run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts), said);
+}
+
+void HeadlessPagesTest::pageCutShortPrintsItsRows_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("reset");  // else the body ends before its length
+    QTest::addColumn<int>("pages");   // --pages; 0 for none
+    QTest::addColumn<int>("cutPage");
+    for (const char* format : {"tsv", "json"}) {
+        for (const bool reset : {true, false}) {
+            const QString how = Q(format) + (reset ? Q(", reset") : Q(", short body"));
+            QTest::newRow(qPrintable(how + Q(", one page"))) << Q(format) << reset << 0 << 1;
+            QTest::newRow(qPrintable(how + Q(", first of three"))) << Q(format) << reset << 3 << 1;
+            QTest::newRow(qPrintable(how + Q(", second of three"))) << Q(format) << reset << 3 << 2;
+        }
+    }
+}
+
+// A page that breaks off after two of its rows: those two are printed, as
+// the window lists them, with the rows of the whole pages; the failure goes
+// to stderr and the run exits 1.
+void HeadlessPagesTest::pageCutShortPrintsItsRows() {
+    QFETCH(QString, format);
+    QFETCH(bool, reset);
+    QFETCH(int, pages);
+    QFETCH(int, cutPage);
+    LoopbackServer site([&](const RecordedRequest& request) {
+        const int page = PageOf(request.target);
+        const std::string whole = ResultPage(page, 3);
+        if (page != cutPage) return Script{Step::Send(RawResponse(200, "OK", whole))};
+        // Up to the start of the third row.
+        const std::size_t third =
+            whole.find("<tr height=\"25\"><td><a href=\"file/" + std::to_string(page) + "-3");
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) +
+            "\r\nConnection: close\r\n\r\n";
+        Script script{Step::Send(head + whole.substr(0, third)), Step::Pause(50)};
+        script.push_back(reset ? Step::Reset() : Step::Close());
+        return script;
+    });
+    QVERIFY(site.ok());
+    QStringList arguments{
+        "--site", QString::fromStdString(site.Url("/")), "--search", "abc", "--format", format};
+    if (pages > 0) arguments << "--pages" << QString::number(pages);
+    const ClientRun run = RunClient(arguments);
+    QCOMPARE(run.exitCode, 1);
+
+    // A page cut short gives no count to go on, so no later page is asked for.
+    const int last = pages == 0 || cutPage == 1 ? 1 : pages;
+    QStringList expected;
+    for (int page = 1; page <= last; ++page) {
+        for (int row = 1; row <= (page == cutPage ? 2 : kRowsPerPage); ++row)
+            expected << TitleOf(page, row);
+    }
+    QStringList titles;
+    if (format == Q("tsv")) {
+        titles = TsvTitles(run);
+    } else {
+        for (const QJsonValue row : QJsonDocument::fromJson(run.out.toUtf8())[Q("rows")].toArray())
+            titles << row[Q("title")].toString();
+    }
+    QCOMPARE(titles, expected);
+
+    const QStringList errLines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errLines.size(), 1);
+    // The first page's reason alone, as ever; a later one named by its number.
+    const QString start = cutPage == 1 ? Q("trevolin: ") : Q("trevolin: page %1: ").arg(cutPage);
+    QVERIFY2(errLines[0].startsWith(start), qPrintable(run.err));
+    QVERIFY2(!errLines[0].mid(start.size()).startsWith(Q("page")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(HeadlessPagesTest)

@@ -122,11 +122,13 @@ std::string DetailPage(const std::string& link, const std::string& more) {
 }
 
 // The rows of the resolving search: detail page link and text, then what
-// the row prints: share, code, cloud, status.
+// the row prints: share, code, cloud, status, and in JSON the reason of a
+// status other than alive.
 struct ResolvedRow {
     std::string link;
     std::string more;
     QStringList printed;
+    QString reason = {};
 };
 
 const QList<ResolvedRow> kRows = {
@@ -135,23 +137,29 @@ const QList<ResolvedRow> kRows = {
      {Q("https://pan.baidu.com/s/1Alive?pwd=k7Xp"), Q("k7Xp"), Q("baidu"), Q("alive")}},
     {"https://pan.baidu.com/s/1Gone",
      "",
-     {Q("https://pan.baidu.com/s/1Gone"), Q(""), Q("baidu"), Q("dead")}},
+     {Q("https://pan.baidu.com/s/1Gone"), Q(""), Q("baidu"), Q("dead")},
+     Q("被转到错误页：https://pan.baidu.com/error/404.html")},
     {"https://pan.baidu.com/s/1Locked",
      "",
-     {Q("https://pan.baidu.com/s/1Locked"), Q(""), Q("baidu"), Q("needs-code")}},
+     {Q("https://pan.baidu.com/s/1Locked"), Q(""), Q("baidu"), Q("needs-code")},
+     Q("需要输入提取码")},
     {"https://pan.quark.cn/s/q1",
      "<p>访问码：\u200Bzz99</p>",
      {Q("https://pan.quark.cn/s/q1?pwd=zz99"), Q("zz99"), Q("quark"), Q("alive")}},
     {"https://pan.quark.cn/s/q2",
      "",
-     {Q("https://pan.quark.cn/s/q2"), Q(""), Q("quark"), Q("dead")}},
+     {Q("https://pan.quark.cn/s/q2"), Q(""), Q("quark"), Q("dead")},
+     Q("应答代码 41012（好友已取消了分享）")},
     {"https://pan.xunlei.com/s/VN1",
      "<p>提取码：ab12</p>",
-     {Q("https://pan.xunlei.com/s/VN1"), Q("ab12"), Q("xunlei"), Q("dead")}},
+     {Q("https://pan.xunlei.com/s/VN1"), Q("ab12"), Q("xunlei"), Q("dead")},
+     Q("页面显示“分享的文件已经被删除”")},
     {"magnet:?xt=urn:btih:c12f",
      "",
-     {Q("magnet:?xt=urn:btih:c12f"), Q(""), Q("magnet"), Q("unknown")}},
-    {"", "", {Q(""), Q(""), Q(""), Q("unknown")}},  // the detail page fails
+     {Q("magnet:?xt=urn:btih:c12f"), Q(""), Q("magnet"), Q("unknown")},
+     Q("磁力链接不是网页链接，不检查")},
+    // The detail page fails.
+    {"", "", {Q(""), Q(""), Q(""), Q("unknown")}, Q("详情页加载失败：500 Oops")},
 };
 
 // The result page of kRows and their detail pages.
@@ -175,6 +183,8 @@ class HeadlessSharesTest : public QObject {
     void resolvedRows();
     void chosenRows_data();
     void chosenRows();
+    void rowWithoutAShareSaysWhy_data();
+    void rowWithoutAShareSaysWhy();
     void resolvingLoadsFewAtOnce();
     void checkingAsksOneHostFourAtOnce();
     void checkPrintsInInputOrder_data();
@@ -204,6 +214,7 @@ void HeadlessSharesTest::resolvedRows() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     QList<QStringList> printed;
+    QStringList reasons;
     if (format == QLatin1String("tsv")) {
         const QStringList lines = run.OutLines();
         for (const QString& line : lines.mid(1)) {
@@ -221,10 +232,14 @@ void HeadlessSharesTest::resolvedRows() {
                 cells << row[Q(key)].toString();
             }
             printed << cells;
+            // Said for every status but alive, which has nothing to explain.
+            QCOMPARE(row.toObject().contains(Q("reason")), cells[3] != Q("alive"));
+            reasons << row[Q("reason")].toString();
         }
     }
     QCOMPARE(printed.size(), kRows.size());
     for (int i = 0; i < kRows.size(); ++i) QCOMPARE(printed[i], kRows[i].printed);
+    for (int i = 0; i < reasons.size(); ++i) QCOMPARE(reasons[i], kRows[i].reason);
     // Every check went to the loopback cloud, none to a detail page's real host.
     QVERIFY(!cloud.Requests().empty());
 }
@@ -277,6 +292,37 @@ void HeadlessSharesTest::chosenRows() {
     }
     std::sort(asked.begin(), asked.end());
     QCOMPARE(asked, detailsAsked);
+}
+
+void HeadlessSharesTest::rowWithoutAShareSaysWhy_data() {
+    QTest::addColumn<QByteArray>("detail");  // the detail page's whole answer
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no link on the page")
+        << QByteArray::fromStdString(RawResponse(200, "OK", DetailPage("", "")))
+        << Q("详情页中没有分享链接");
+    QTest::newRow("not found") << QByteArray::fromStdString(RawResponse(404, "Not Found", ""))
+                               << Q("详情页加载失败：404 Not Found");
+    QTest::newRow("cut short before its link")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<html><body>")
+        << Q("详情页加载失败：713 读取数据失败!");
+}
+
+// A row whose detail page gave no share says why, as the window does.
+void HeadlessSharesTest::rowWithoutAShareSaysWhy() {
+    QFETCH(QByteArray, detail);
+    QFETCH(QString, reason);
+    LoopbackServer site([&detail](const RecordedRequest& request) {
+        if (request.target.starts_with("/file/")) return Script{Step::Send(detail.toStdString())};
+        return Script{Step::Send(RawResponse(200, "OK", ResultPage(1)))};
+    });
+    QVERIFY(site.ok());
+    const ClientRun run = RunClient({"--site", QString::fromStdString(site.Url("/")), "--search",
+                                     "abc", "--resolve", "--format", "json"});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8())[Q("rows")].toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][Q("status")].toString(), Q("unknown"));
+    QCOMPARE(rows[0][Q("reason")].toString(), reason);
 }
 
 // At most four detail pages at once from the site and four checks at once

@@ -38,6 +38,8 @@ class RowSelectionTest : public QObject {
     void idLists();
     void pagesAsked_data();
     void pagesAsked();
+    void pagesAskedAsCountsCome_data();
+    void pagesAskedAsCountsCome();
 };
 
 void RowSelectionTest::keptRows_data() {
@@ -119,19 +121,66 @@ void RowSelectionTest::pagesAsked_data() {
         << 2147483640 << 20 << QByteArray("1e30") << 2147483641 << 2147483647;
 }
 
+// The pages asked for once the first page came whole with its count.
 void RowSelectionTest::pagesAsked() {
     QFETCH(int, first);
     QFETCH(int, pages);
     QFETCH(QByteArray, countText);
     QFETCH(int, from);
     QFETCH(int, to);
-    const PageSpan span = PagesAfterFirst(first, pages, countText.toStdString());
+    PagesToAsk toAsk(first, pages);
+    const PageSpan span = toAsk.AfterPage(countText.toStdString());
     if (to < from) {
         QCOMPARE(span.Size(), 0);
         return;
     }
     QCOMPARE(span.from, from);
     QCOMPARE(span.to, to);
+}
+
+void RowSelectionTest::pagesAskedAsCountsCome_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("pages");
+    // The count texts of the pages that came whole, in the order they came,
+    // the first page's first.
+    QTest::addColumn<QList<QByteArray>>("counts");
+    // What each of them let the run ask for: "from-to", or "" for nothing.
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("a later count raises the last page")
+        << 1 << 20 << QList<QByteArray>{"3", "3", "5", "5", "5", "5"}
+        << QStringList{"2-3", "", "4-5", "", "", ""};
+    QTest::newRow("raised, never past the pages wanted")
+        << 1 << 4 << QList<QByteArray>{"2", "9", "9", "9"} << QStringList{"2-2", "3-4", "", ""};
+    QTest::newRow("a smaller count lowers nothing")
+        << 1 << 20 << QList<QByteArray>{"6", "2", "1", "6"} << QStringList{"2-6", "", "", ""};
+    QTest::newRow("a missing count lowers nothing")
+        << 1 << 20 << QList<QByteArray>{"4", "", "", ""} << QStringList{"2-4", "", "", ""};
+    QTest::newRow("a garbled count lowers nothing")
+        << 1 << 20 << QList<QByteArray>{"4", "abc", "-7", "4"} << QStringList{"2-4", "", "", ""};
+    QTest::newRow("the first page without a count")
+        << 3 << 20 << QList<QByteArray>{""} << QStringList{""};
+    QTest::newRow("a garbled first count") << 1 << 20 << QList<QByteArray>{"x1"} << QStringList{""};
+    QTest::newRow("raised by the last page asked")
+        << 2 << 20 << QList<QByteArray>{"4", "4", "7", "7", "7", "7"}
+        << QStringList{"3-4", "", "5-7", "", "", ""};
+    QTest::newRow("from a later page")
+        << 5 << 3 << QList<QByteArray>{"5", "8"} << QStringList{"", "6-7"};
+}
+
+// Each page that comes may let further pages be asked for, each page once.
+void RowSelectionTest::pagesAskedAsCountsCome() {
+    QFETCH(int, first);
+    QFETCH(int, pages);
+    QFETCH(QList<QByteArray>, counts);
+    QFETCH(QStringList, asked);
+    PagesToAsk toAsk(first, pages);
+    QStringList said;
+    for (const QByteArray& count : counts) {
+        const PageSpan span = toAsk.AfterPage(count.toStdString());
+        said << (span.Size() == 0 ? QString()
+                                  : QStringLiteral("%1-%2").arg(span.from).arg(span.to));
+    }
+    QCOMPARE(said, asked);
 }
 
 QTEST_GUILESS_MAIN(RowSelectionTest)
