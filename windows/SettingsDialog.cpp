@@ -34,7 +34,7 @@ struct TestOutcome {
 };
 
 // The most characters of a page's title or text the test result quotes.
-constexpr qsizetype kMostQuoted = 40;
+constexpr qsizetype kMostQuoted = 24;
 // How much of a page is looked at for its title or its first words.
 constexpr qsizetype kMostLookedAt = 16 * 1024;
 
@@ -44,7 +44,12 @@ QString OneShortLine(const QString& text) {
     line.replace(QRegularExpression(QStringLiteral("[\\p{Cc}\\p{Cf}\\p{Zl}\\p{Zp}]")),
                  QStringLiteral(" "));
     line = line.simplified();
-    if (line.size() > kMostQuoted) line = line.first(kMostQuoted) + QStringLiteral("…");
+    if (line.size() > kMostQuoted) {
+        // Not between the two halves of a character beyond the BMP.
+        const qsizetype cut =
+            line[kMostQuoted - 1].isHighSurrogate() ? kMostQuoted - 1 : kMostQuoted;
+        line = line.first(cut) + QStringLiteral("…");
+    }
     return line;
 }
 
@@ -71,20 +76,29 @@ QString PageGist(const Text& statusLine, const std::u16string& text, int rows) {
     return gist + QStringLiteral("，内容“") + words + QStringLiteral("”");
 }
 
+TestOutcome Failure(const Text& errorText, const Text& errorDetail) {
+    TestOutcome outcome;
+    outcome.errorText = errorText;
+    outcome.errorDetail = errorDetail;
+    return outcome;
+}
+
 // Loads and reads one result page on the worker. Only a page with the
 // site's count is a result page: a plain page, or a server that answers
 // 200 to every address, may have neither the count nor any row.
 TestOutcome TestSearch(const Text& url, CancelToken& cancel, const ProxyChoice& proxy) {
-    FetchedPage fetched = FetchPage(url, &cancel, proxy);
-    if (!fetched.ok) return {TestOutcome::Kind::Failed, 0, fetched.errorText, fetched.errorDetail};
+    const FetchedPage fetched = FetchPage(url, &cancel, proxy);
+    if (!fetched.ok) return Failure(fetched.errorText, fetched.errorDetail);
     const ResultPage page = ParseResultPage(fetched.text, &cancel);
-    const int rows = static_cast<int>(page.rows.size());
-    if (!page.countText.empty()) return {TestOutcome::Kind::Found, rows};
-    return {TestOutcome::Kind::NotResults,
-            rows,
-            {},
-            {},
-            PageGist(fetched.statusLine, fetched.text, rows)};
+    TestOutcome outcome;
+    outcome.rows = static_cast<int>(page.rows.size());
+    if (!page.countText.empty()) {
+        outcome.kind = TestOutcome::Kind::Found;
+    } else {
+        outcome.kind = TestOutcome::Kind::NotResults;
+        outcome.gist = PageGist(fetched.statusLine, fetched.text, outcome.rows);
+    }
+    return outcome;
 }
 
 QString OutcomeText(const TestOutcome& outcome) {
@@ -143,6 +157,9 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
         small.setPointSizeF(small.pointSizeF() * 0.9);
     }
     siteHint_->setFont(small);
+    QPalette muted = siteHint_->palette();
+    muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
+    siteHint_->setPalette(muted);
     siteProblem_ = ProblemLabel("siteProblem", this);
     testButton_ = new QPushButton(QStringLiteral("测试连接"), this);
     testButton_->setObjectName(QStringLiteral("testConnection"));
@@ -291,7 +308,7 @@ void SettingsDialog::TestConnection() {
             return TestSearch(url, cancel, choice);
         },
         [this](TestOutcome& outcome) { Say(testResult_, OutcomeText(outcome)); },
-        TestOutcome{TestOutcome::Kind::Failed, 0, WebAccessErrorText(713)});
+        Failure(WebAccessErrorText(713), {}));
 }
 
 void SettingsDialog::accept() {

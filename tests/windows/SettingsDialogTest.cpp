@@ -10,9 +10,9 @@
 
 #include "session/Settings.h"
 #include "store/Store.h"
-#include "tests/support/Fixtures.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RecordingProxy.h"
+#include "tests/support/SiteScript.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/SettingsDialog.h"
 
@@ -400,10 +400,11 @@ void SettingsDialogTest::testConnectionWantsAResultPage_data() {
     const auto row = [](const char* name, const std::string& response, const char* said) {
         QTest::newRow(name) << QByteArray::fromStdString(response) << Q(said);
     };
+    // The sample site's own page, as it answers the test's search.
+    const site::SitePage results = site::Respond(kFirstSearch, ClosedPortRoot());
     row("the site's result page",
-        RawResponse(200, "OK", ReadFixture("result_page.html"),
-                    "Content-Type: text/html; charset=gbk\r\n"),
-        "连接成功：找到 4 条资源");
+        RawResponse(200, "OK", results.body, "Content-Type: text/html; charset=gbk\r\n"),
+        "连接成功：找到 10 条资源");
     row("a count of nothing is still the site",
         RawResponse(200, "OK",
                     "<table><tr><td><div class=\"fgx\"></div>"_cp +
@@ -430,7 +431,7 @@ void SettingsDialogTest::testConnectionWantsAResultPage_data() {
                     "<TITLE lang=en>\n  <b>Index</b>\tof /pub/mirrors/a-very-long-path/to/nowhere/"
                     "at/all\n</TITLE>",
                     html),
-        "不像搜索结果页：200 OK，标题“<b>Index</b> of /pub/mirrors/a-very-long…”");
+        "不像搜索结果页：200 OK，标题“<b>Index</b> of /pub/mir…”");
     row("rows without the count",
         RawResponse(200, "OK",
                     "<tr height=\"25\"><td><a href=\"file/1.html\" "
@@ -468,7 +469,7 @@ void SettingsDialogTest::aChangedFieldDropsTheTestResult() {
     site::SampleSite site;
     LoopbackServer slow([](const RecordedRequest&) {
         return Script{Step::Pause(300),
-                      Step::Send(RawResponse(200, "OK", ReadFixture("result_page.html")))};
+                      SiteScript(site::Respond(kFirstSearch, ClosedPortRoot())).front()};
     });
     QVERIFY(site.ok() && slow.ok());
     WindowUnderTest ui("http://127.0.0.1:9/");
@@ -483,7 +484,7 @@ void SettingsDialogTest::aChangedFieldDropsTheTestResult() {
         QVERIFY(result->isVisible());
         field->setFocus();
         QTest::keyClick(field, Qt::Key_End);
-        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, Q("1"));
         QVERIFY(!result->isVisible());
         QCOMPARE(result->text(), QString());
     }
