@@ -126,33 +126,61 @@ Checked<Text> Problem(QString why) { return {{}, std::move(why)}; }
 
 QString Quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
+// A setting as a refusal shows it: whole, unless it is too long to read.
+QString Shown(const QString& value) {
+    constexpr int kMostShown = 80;
+    return value.size() <= kMostShown ? value : value.first(kMostShown) + QStringLiteral("…");
+}
+
+// Why `given` cannot be the address `option` needs.
+QString AddressProblem(const QString& given, const QString& option, AddressFault fault) {
+    switch (fault) {
+        case AddressFault::None:
+            return {};
+        case AddressFault::TooLong:
+            return option + QStringLiteral(" is longer than %1 characters (%2)")
+                                .arg(kMostSettingLength)
+                                .arg(given.size());
+        case AddressFault::HostWithoutAsciiForm:
+            return option + QStringLiteral(" has a host with no ASCII (xn--) form: ") +
+                   Quoted(given);
+        case AddressFault::Malformed:
+            return option + QStringLiteral(" is not a valid address: ") + Quoted(given);
+        case AddressFault::NotWeb:
+            return option + QStringLiteral(" needs an http:// or https:// address, not ") +
+                   Quoted(given);
+        case AddressFault::NoHost:
+            return option + QStringLiteral(" has no host in ") + Quoted(given);
+        case AddressFault::NotRoot:
+            return option + QStringLiteral(" must be the site's root, without '?' or '#': ") +
+                   Quoted(given);
+        case AddressFault::OutsideCodePage936:
+            return option + QStringLiteral(" has characters code page 936 cannot hold: ") +
+                   Quoted(given);
+    }
+    return option + QStringLiteral(" is not a valid address: ") + Quoted(given);
+}
+
 // An absolute http or https address with a host, as `option` needs it.
 Checked<Text> CheckAddressOption(const QString& given, const QString& option, bool isRoot) {
     const CheckedAddress checked = CheckWebAddress(given, isRoot);
-    switch (checked.fault) {
-        case AddressFault::None:
-            return {checked.address, {}};
-        case AddressFault::Malformed:
-            return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
-        case AddressFault::NotWeb:
-            return Problem(option + QStringLiteral(" needs an http:// or https:// address, not ") +
-                           Quoted(given));
-        case AddressFault::NoHost:
-            return Problem(option + QStringLiteral(" has no host in ") + Quoted(given));
-        case AddressFault::NotRoot:
-            return Problem(option +
-                           QStringLiteral(" must be the site's root, without '?' or '#': ") +
-                           Quoted(given));
-        case AddressFault::OutsideCodePage936:
-            return Problem(option + QStringLiteral(" has characters code page 936 cannot hold: ") +
-                           Quoted(given));
+    if (checked.fault != AddressFault::None) {
+        return Problem(AddressProblem(given, option, checked.fault));
     }
-    return Problem(option + QStringLiteral(" is not a valid address: ") + Quoted(given));
+    return {checked.address, {}};
 }
 
 // Why a proxy cannot be used, for the stderr line and for the message box.
-QString ProxyFaultText(ProxyFault fault) {
-    switch (fault) {
+QString ProxyFaultText(const CheckedProxySetting& checked) {
+    switch (checked.hostFault) {
+        case HostFault::TooLong:
+            return QStringLiteral("it is longer than %1 characters").arg(kMostSettingLength);
+        case HostFault::NoAsciiForm:
+            return QStringLiteral("its host has no ASCII (xn--) form");
+        case HostFault::None:
+            break;
+    }
+    switch (checked.fault) {
         case ProxyFault::NotHttp:
             return QStringLiteral("only http:// proxies can be used");
         case ProxyFault::BadHost:
@@ -222,13 +250,22 @@ CommandLine Refuse(const QString& problem) {
 
 // A proxy setting the client cannot use is refused before anything loads,
 // rather than failing every load with a text that never names the proxy.
-CommandLine RefuseProxy(const QString& source, const QString& value, ProxyFault fault,
-                        const QString& advice) {
-    CommandLine line = Refuse(source + QStringLiteral(" is ") + Quoted(value) +
-                              QStringLiteral(": ") + ProxyFaultText(fault) + advice);
+CommandLine RefuseProxy(const QString& source, const QString& value,
+                        const CheckedProxySetting& checked, const QString& advice) {
+    CommandLine line = Refuse(source + QStringLiteral(" is ") + Quoted(Shown(value)) +
+                              QStringLiteral(": ") + ProxyFaultText(checked) + advice);
     line.windowMessage = QStringLiteral("代理设置有误，无法启动：\n") + source +
-                         QStringLiteral(" = ") + value + QStringLiteral("\n") +
-                         ProxyFaultChinese(fault);
+                         QStringLiteral(" = ") + Shown(value) + QStringLiteral("\n") +
+                         ProxySettingFaultChinese(checked);
+    return line;
+}
+
+// A site the window would never load from is refused as a proxy is, in a
+// message box too when the run has a window.
+CommandLine RefuseSite(const QString& value, const QString& problem, AddressFault fault) {
+    CommandLine line = Refuse(problem);
+    line.windowMessage = QStringLiteral("站点设置有误，无法启动：\n--site = ") + Shown(value) +
+                         QStringLiteral("\n") + AddressFaultChinese(fault);
     return line;
 }
 
@@ -277,10 +314,13 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     line.proxyEnvironment = environment;
     line.siteRoot = defaultSite;
     if (parser.isSet(kSite)) {
-        const Checked<Text> site =
-            CheckAddressOption(parser.value(kSite), QStringLiteral("--site"), true);
-        if (!site.problem.isEmpty()) return Refuse(site.problem);
-        line.siteRoot = site.value;
+        const QString given = parser.value(kSite);
+        const CheckedAddress site = CheckWebAddress(given, true);
+        if (site.fault != AddressFault::None) {
+            return RefuseSite(given, AddressProblem(given, QStringLiteral("--site"), site.fault),
+                              site.fault);
+        }
+        line.siteRoot = site.address;
     } else if (loadsSite && !saved.site.empty()) {
         const Checked<Text> site = CheckAddressOption(
             QString::fromStdString(saved.site), QStringLiteral("the site saved in 设置"), true);
@@ -292,27 +332,29 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         }
     }
     const QString savedProxy = QString::fromStdString(saved.proxy);
-    const ProxyFault savedProxyFault =
-        savedProxy.isEmpty() ? ProxyFault::None : CheckProxySetting(savedProxy);
+    const CheckedProxySetting savedChecked =
+        savedProxy.isEmpty() ? CheckedProxySetting{} : CheckProxySetting(savedProxy);
     if (parser.isSet(kProxy)) {
         const QString given = parser.value(kProxy);
-        if (const ProxyFault fault = CheckProxySetting(given); fault != ProxyFault::None) {
-            return RefuseProxy(QStringLiteral("--proxy"), given, fault,
+        const CheckedProxySetting checked = CheckProxySetting(given);
+        if (!checked.ok()) {
+            return RefuseProxy(QStringLiteral("--proxy"), given, checked,
                                QStringLiteral("; give HOST:PORT of an HTTP proxy"));
         }
-        line.proxy = ProxyChoiceOf(given, environment);
-    } else if (!savedProxy.isEmpty() && savedProxyFault == ProxyFault::None) {
-        line.proxy = ProxyChoiceOf(savedProxy, environment);
+        line.proxy = ProxyChoiceOf(checked.proxy, environment);
+    } else if (!savedProxy.isEmpty() && savedChecked.ok()) {
+        line.proxy = ProxyChoiceOf(savedChecked.proxy, environment);
     } else {
         if (!savedProxy.isEmpty()) {
             notices.append(QStringLiteral("trevolin: the proxy saved in 设置 is ") +
-                           Quoted(savedProxy) + QStringLiteral(": ") +
-                           ProxyFaultText(savedProxyFault) + QStringLiteral("; it is not used"));
+                           Quoted(Shown(savedProxy)) + QStringLiteral(": ") +
+                           ProxyFaultText(savedChecked) + QStringLiteral("; it is not used"));
         }
         if (const std::optional<EnvironmentProxyFault> bad = CheckEnvironmentProxies(environment)) {
             // Shown as the environment holds it, in the locale's encoding.
             return RefuseProxy(QString::fromLatin1(bad->name), QString::fromLocal8Bit(bad->value),
-                               bad->fault, QStringLiteral("; mend it or give --proxy HOST:PORT"));
+                               CheckedProxySetting{{}, HostFault::None, bad->fault},
+                               QStringLiteral("; mend it or give --proxy HOST:PORT"));
         }
         line.proxy = ProxyChoiceOf({}, environment);
     }

@@ -14,8 +14,38 @@
 
 namespace trevolin {
 
+// The longest site or proxy setting taken, in UTF-16 units: far beyond any
+// real address, short enough that no field or check stalls on it.
+inline constexpr int kMostSettingLength = 2048;
+
+// Why a setting cannot even be read as an address; None when it can.
+enum class HostFault { None, TooLong, NoAsciiForm };
+
+struct AsciiHostSetting {
+    QString text;  // as given, an internationalised host in its ASCII form
+    HostFault fault = HostFault::None;
+};
+
+// A site or proxy setting ("[scheme://][user@]host[:port][/...]") with its
+// host as it goes on the wire: a name with characters beyond ASCII becomes
+// its "xn--" form, which every load and the store then keep, since libcurl
+// takes only that. Refused when longer than kMostSettingLength or when the
+// host has no such form (a label too long, a character no name may hold).
+[[nodiscard]] AsciiHostSetting WithAsciiHost(const QString& given);
+// Why, in the dialog's and the start-up message box's words.
+[[nodiscard]] QString HostFaultChinese(HostFault fault);
+
 // Why an address cannot be the site (or a page of it); None when it can.
-enum class AddressFault { None, Malformed, NotWeb, NoHost, NotRoot, OutsideCodePage936 };
+enum class AddressFault {
+    None,
+    TooLong,
+    HostWithoutAsciiForm,
+    Malformed,
+    NotWeb,
+    NoHost,
+    NotRoot,
+    OutsideCodePage936
+};
 
 struct CheckedAddress {
     Text address;  // code page 936; a root ends in "/"
@@ -28,11 +58,22 @@ struct CheckedAddress {
 // Why, in the dialog's words.
 [[nodiscard]] QString AddressFaultChinese(AddressFault fault);
 
+struct CheckedProxySetting {
+    QString proxy;  // as given, its host in ASCII form; empty when refused
+    HostFault hostFault = HostFault::None;
+    ProxyFault fault = ProxyFault::None;  // when the host fault is None
+
+    [[nodiscard]] bool ok() const {
+        return hostFault == HostFault::None && fault == ProxyFault::None;
+    }
+};
+
 // A proxy as the user gives it, "HOST:PORT" (see CheckProxyAddress): an
 // empty text or one code page 936 cannot hold has no valid host.
-[[nodiscard]] ProxyFault CheckProxySetting(const QString& given);
+[[nodiscard]] CheckedProxySetting CheckProxySetting(const QString& given);
 // Why, in the dialog's and the start-up message box's words.
 [[nodiscard]] QString ProxyFaultChinese(ProxyFault fault);
+[[nodiscard]] QString ProxySettingFaultChinese(const CheckedProxySetting& checked);
 
 // The first proxy variable that is set to something the client cannot use.
 struct EnvironmentProxyFault {

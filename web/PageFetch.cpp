@@ -2,6 +2,7 @@
 
 #include "text/PageDecoder.h"
 #include "web/CurlExchange.h"
+#include "web/ResponseHeaders.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -37,6 +38,7 @@ FetchedPage FetchPage(const Text& url, CancelToken* cancel, const ProxyChoice& p
         page.errorDetail = FailureDetail(reply.detail, request.proxy);
         return page;
     }
+    page.statusLine = StatusTextOf(reply.headerBlock);
     page.text = DecodePage(reply.body.str(), {}, PageOrder::Site);
     std::string().swap(reply.body.str());
     page.ok = !reply.cutShort;

@@ -20,6 +20,8 @@ struct FetchedPage {
     // For a log, when not ok: the HTTP layer's own words and the proxy that
     // was used, e.g. "Connection refused; proxy 127.0.0.1:3128".
     Text errorDetail;
+    // The status line of a 2xx answer ("200 OK"), for saying what answered.
+    Text statusLine;
     // The page's text (PageTextUtf16) of a 2xx answer, also of one cut short;
     // empty for any other answer, whatever its body holds.
     std::u16string text;

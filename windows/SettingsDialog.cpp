@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "session/QtText.h"
 #include "session/SharePipeline.h"
 #include "session/SiteAndProxy.h"
+#include "web/PageFetch.h"
 #include "web/WebAccess.h"
 #include "windows/LayoutFont.h"
 
@@ -22,15 +25,90 @@ const LoadKey kTestLoad{"settings-test"};
 
 // What 测试连接 found, made on the worker.
 struct TestOutcome {
-    bool ok = false;
+    enum class Kind { Failed, NotResults, Found };
+    Kind kind = Kind::Failed;
     int rows = 0;
-    Text errorText;
-    Text errorDetail;
+    Text errorText;    // Failed
+    Text errorDetail;  // Failed
+    QString gist;      // NotResults: what answered instead, one short line
 };
 
+// The most characters of a page's title or text the test result quotes.
+constexpr qsizetype kMostQuoted = 24;
+// How much of a page is looked at for its title or its first words.
+constexpr qsizetype kMostLookedAt = 16 * 1024;
+
+// `text` on one line, without control characters, at most kMostQuoted long.
+QString OneShortLine(const QString& text) {
+    QString line = text;
+    line.replace(QRegularExpression(QStringLiteral("[\\p{Cc}\\p{Cf}\\p{Zl}\\p{Zp}]")),
+                 QStringLiteral(" "));
+    line = line.simplified();
+    if (line.size() > kMostQuoted) {
+        // Not between the two halves of a character beyond the BMP.
+        const qsizetype cut =
+            line[kMostQuoted - 1].isHighSurrogate() ? kMostQuoted - 1 : kMostQuoted;
+        line = line.first(cut) + QStringLiteral("…");
+    }
+    return line;
+}
+
+// What a 2xx page that is no result page holds: its status, and its title
+// or else its first words, so a wrong address can be told at a glance.
+QString PageGist(const Text& statusLine, const std::u16string& text, int rows) {
+    QString gist = ToQString(statusLine);
+    if (rows > 0) {
+        return gist + QStringLiteral("，有 %1 条资源却没有结果总数").arg(rows);
+    }
+    const QString start =
+        QString::fromStdU16String(text.substr(0, static_cast<std::size_t>(kMostLookedAt)));
+    static const QRegularExpression title(
+        QStringLiteral("<title[^>]*>(.*?)</title"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QString named = OneShortLine(title.match(start).captured(1));
+    if (!named.isEmpty()) return gist + QStringLiteral("，标题“") + named + QStringLiteral("”");
+    // What a browser would show first: the text between the tags.
+    static const QRegularExpression hidden(
+        QStringLiteral("<(script|style)\\b.*?</\\1\\s*>|<!--.*?-->|<[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QString words = OneShortLine(QString(start).replace(hidden, QStringLiteral(" ")));
+    if (words.isEmpty()) return gist + QStringLiteral("，页面是空的");
+    return gist + QStringLiteral("，内容“") + words + QStringLiteral("”");
+}
+
+TestOutcome Failure(const Text& errorText, const Text& errorDetail) {
+    TestOutcome outcome;
+    outcome.errorText = errorText;
+    outcome.errorDetail = errorDetail;
+    return outcome;
+}
+
+// Loads and reads one result page on the worker. Only a page with the
+// site's count is a result page: a plain page, or a server that answers
+// 200 to every address, may have neither the count nor any row.
+TestOutcome TestSearch(const Text& url, CancelToken& cancel, const ProxyChoice& proxy) {
+    const FetchedPage fetched = FetchPage(url, &cancel, proxy);
+    if (!fetched.ok) return Failure(fetched.errorText, fetched.errorDetail);
+    const ResultPage page = ParseResultPage(fetched.text, &cancel);
+    TestOutcome outcome;
+    outcome.rows = static_cast<int>(page.rows.size());
+    if (!page.countText.empty()) {
+        outcome.kind = TestOutcome::Kind::Found;
+    } else {
+        outcome.kind = TestOutcome::Kind::NotResults;
+        outcome.gist = PageGist(fetched.statusLine, fetched.text, outcome.rows);
+    }
+    return outcome;
+}
+
 QString OutcomeText(const TestOutcome& outcome) {
-    if (outcome.ok) {
-        return QStringLiteral("连接成功：找到 %1 条资源").arg(outcome.rows);
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Found:
+            return QStringLiteral("连接成功：找到 %1 条资源").arg(outcome.rows);
+        case TestOutcome::Kind::NotResults:
+            return QStringLiteral("不像搜索结果页：") + outcome.gist;
+        case TestOutcome::Kind::Failed:
+            break;
     }
     QString text = QStringLiteral("连接失败：") + ToQString(outcome.errorText);
     if (!outcome.errorDetail.empty()) {
@@ -63,6 +141,25 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     siteField_->setObjectName(QStringLiteral("siteField"));
     siteField_->setPlaceholderText(QStringLiteral("例如 http://example.com/"));
     siteField_->setMinimumWidth(300);
+    siteHint_ =
+        new QLabel(QStringLiteral("站点地址是网盘分享搜索网站的根地址。没有的话，可运行本软件包"
+                                  "附带的示例站点 trevolin-sample-site --port 8930，"
+                                  "再填写 http://127.0.0.1:8930/"),
+                   this);
+    siteHint_->setObjectName(QStringLiteral("siteHint"));
+    siteHint_->setTextFormat(Qt::PlainText);
+    siteHint_->setWordWrap(true);
+    siteHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont small = siteHint_->font();
+    if (small.pixelSize() > 0) {
+        small.setPixelSize(std::max(small.pixelSize() - 1, 9));
+    } else {
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    }
+    siteHint_->setFont(small);
+    QPalette muted = siteHint_->palette();
+    muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
+    siteHint_->setPalette(muted);
     siteProblem_ = ProblemLabel("siteProblem", this);
     testButton_ = new QPushButton(QStringLiteral("测试连接"), this);
     testButton_->setObjectName(QStringLiteral("testConnection"));
@@ -70,6 +167,7 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     testButton_->setAutoDefault(false);
     testResult_ = new QLabel(this);
     testResult_->setObjectName(QStringLiteral("testResult"));
+    testResult_->setTextFormat(Qt::PlainText);
     testResult_->setWordWrap(true);
     testResult_->hide();
 
@@ -77,6 +175,8 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     proxyField_->setObjectName(QStringLiteral("proxyField"));
     proxyField_->setPlaceholderText(QStringLiteral("留空则使用环境变量中的代理"));
     proxyProblem_ = ProblemLabel("proxyProblem", this);
+    // Far beyond any address; a pasted page would stall the field and the checks.
+    for (QLineEdit* field : {siteField_, proxyField_}) field->setMaxLength(kMostSettingLength);
 
     autoCheck_ = new QCheckBox(QStringLiteral("自动检查分享链接"), this);
     autoCheck_->setObjectName(QStringLiteral("autoCheck"));
@@ -103,14 +203,15 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     grid->addWidget(siteLabel, 0, 0);
     grid->addWidget(siteField_, 0, 1);
     grid->addWidget(testButton_, 0, 2);
-    grid->addWidget(siteProblem_, 1, 1, 1, 2);
-    grid->addWidget(testResult_, 2, 1, 1, 2);
-    grid->addWidget(proxyLabel, 3, 0);
-    grid->addWidget(proxyField_, 3, 1, 1, 2);
-    grid->addWidget(proxyProblem_, 4, 1, 1, 2);
-    grid->addWidget(autoCheck_, 5, 1, 1, 2);
-    grid->addWidget(hideDead_, 6, 1, 1, 2);
-    grid->addWidget(buttons, 7, 0, 1, 3);
+    grid->addWidget(siteHint_, 1, 1, 1, 2);
+    grid->addWidget(siteProblem_, 2, 1, 1, 2);
+    grid->addWidget(testResult_, 3, 1, 1, 2);
+    grid->addWidget(proxyLabel, 4, 0);
+    grid->addWidget(proxyField_, 4, 1, 1, 2);
+    grid->addWidget(proxyProblem_, 5, 1, 1, 2);
+    grid->addWidget(autoCheck_, 6, 1, 1, 2);
+    grid->addWidget(hideDead_, 7, 1, 1, 2);
+    grid->addWidget(buttons, 8, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // As tall as what it says; not to be maximised.
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -121,6 +222,14 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     // A refusal stands until the field it is about changes.
     connect(siteField_, &QLineEdit::textEdited, this, [this] { Say(siteProblem_, {}); });
     connect(proxyField_, &QLineEdit::textEdited, this, [this] { Say(proxyProblem_, {}); });
+    // A test's result is about the fields as they were: any change drops it,
+    // and a test still running.
+    for (QLineEdit* field : {siteField_, proxyField_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            loads_.Cancel(kTestLoad);
+            Say(testResult_, {});
+        });
+    }
 
     siteField_->setFocus();
     siteField_->selectAll();
@@ -169,13 +278,17 @@ std::optional<QString> SettingsDialog::CheckedProxy() {
                                    ProxyFaultChinese(bad->fault));
             return std::nullopt;
         }
-    } else if (const ProxyFault fault = CheckProxySetting(given); fault != ProxyFault::None) {
-        Say(proxyProblem_, ProxyFaultChinese(fault));
+        Say(proxyProblem_, {});
+        return given;
+    }
+    const CheckedProxySetting checked = CheckProxySetting(given);
+    if (!checked.ok()) {
+        Say(proxyProblem_, ProxySettingFaultChinese(checked));
         return std::nullopt;
     }
     Say(proxyProblem_, {});
     // Kept as every load uses it: "host:port", credentials first if any.
-    return given.isEmpty() ? given : ToQString(ProxyAddressOf(ToText(given)).value_or(Text()));
+    return ToQString(ProxyAddressOf(ToText(checked.proxy)).value_or(Text()));
 }
 
 void SettingsDialog::TestConnection() {
@@ -192,12 +305,10 @@ void SettingsDialog::TestConnection() {
     loads_.Start<TestOutcome>(
         {kTestLoad, SiteQueueOf(url)},
         [url, choice = ProxyChoiceOf(*proxy, environment_)](CancelToken& cancel) {
-            const ResultPage page = LoadResultPage(url, &cancel, choice);
-            return TestOutcome{page.ok, static_cast<int>(page.rows.size()), page.errorText,
-                               page.errorDetail};
+            return TestSearch(url, cancel, choice);
         },
         [this](TestOutcome& outcome) { Say(testResult_, OutcomeText(outcome)); },
-        TestOutcome{false, 0, WebAccessErrorText(713), {}});
+        Failure(WebAccessErrorText(713), {}));
 }
 
 void SettingsDialog::accept() {

@@ -3,7 +3,8 @@
 // 设置: the site, the proxy and the two switches of the row menu. Only
 // values that pass the command line's own checks leave it; a refused field
 // says why beside it and the dialog stays open. 测试连接 loads one result
-// page of the site typed, through the proxy typed, off the window thread.
+// page of the site typed, through the proxy typed, off the window thread,
+// and counts it a success only when the page has the site's result count.
 
 #include <QDialog>
 #include <QString>
@@ -63,6 +64,7 @@ class SettingsDialog final : public QDialog {
     ProxyEnvironment environment_;
     LoadScheduler loads_;
     QLineEdit* siteField_ = nullptr;
+    QLabel* siteHint_ = nullptr;
     QLabel* siteProblem_ = nullptr;
     QPushButton* testButton_ = nullptr;
     QLabel* testResult_ = nullptr;

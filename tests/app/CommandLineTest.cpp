@@ -24,8 +24,9 @@ class CommandLineTest : public QObject {
     void parsedValues();
     void selectionOptions_data();
     void selectionOptions();
-    void proxyRefusalInAWindowRun();
-    void refusedProxyShowsAMessageBox();
+    void settingRefusalsInAWindowRun();
+    void refusedSettingShowsAMessageBox_data();
+    void refusedSettingShowsAMessageBox();
 };
 
 void CommandLineTest::refusedRuns_data() {
@@ -126,6 +127,22 @@ void CommandLineTest::refusedRuns_data() {
              "its user name or password holds a blank or control character (write a blank as %20)");
     proxyRow("tab in the password", "user:p\tss@proxy.example:3128",
              "its user name or password holds a blank or control character (write a blank as %20)");
+    // A site or proxy whose host has no ASCII (xn--) form, or that is too
+    // long to be an address, is refused before anything else is looked at.
+    const QString overlongLabel = QString(70, QChar(0x4F8B)) + Q(".com");
+    row("site host with no ASCII form", {"--site", Q("http://") + overlongLabel + Q("/")},
+        Q("trevolin: --site has a host with no ASCII (xn--) form: 'http://") + overlongLabel +
+            Q("/'"));
+    row("proxy host with no ASCII form", {"--proxy", overlongLabel + Q(":3128")},
+        Q("trevolin: --proxy is '") + overlongLabel +
+            Q(":3128': its host has no ASCII (xn--) form; give HOST:PORT of an HTTP proxy"));
+    const QString longSite = Q("http://a.example/") + QString(2032, u'a');
+    row("site too long", {"--site", longSite},
+        "trevolin: --site is longer than 2048 characters (2049)");
+    const QString longProxy = Q("proxy.example:3128/") + QString(3000, u'a');
+    row("proxy too long", {"--proxy", longProxy},
+        Q("trevolin: --proxy is '") + longProxy.first(80) +
+            Q("…': it is longer than 2048 characters; give HOST:PORT of an HTTP proxy"));
 }
 
 // Each refused run says why in one line, exits 2 and opens no window: there
@@ -194,6 +211,13 @@ void CommandLineTest::parsedValues_data() {
     QTest::newRow("proxy with an encoded blank")
         << QStringList{"trevolin", "--proxy", "us%20er:pw@proxy.example:8080"} << RunMode::Window
         << builtIn << Q("us%20er:pw@proxy.example:8080") << false;
+    // A name beyond ASCII goes on as its xn-- form, which libcurl can load.
+    QTest::newRow("international site")
+        << QStringList{"trevolin", "--site", "http://例子.测试"} << RunMode::Window
+        << Q("http://xn--fsqu00a.xn--0zwm56d/") << QString() << true;
+    QTest::newRow("international proxy")
+        << QStringList{"trevolin", "--proxy", "http://代理.例子:3128/"} << RunMode::Window
+        << builtIn << Q("xn--mnq481g.xn--fsqu00a:3128") << false;
     QTest::newRow("search") << QStringList{"trevolin", "--search", "C语言", "--site",
                                            "http://a.example"}
                             << RunMode::Search << Q("http://a.example/") << QString() << true;
@@ -274,38 +298,70 @@ void CommandLineTest::selectionOptions() {
 
 // What the message box of a window run says: where the setting came from,
 // its value and why, in the window's language; a headless run has no box.
-void CommandLineTest::proxyRefusalInAWindowRun() {
-    const CommandLine fromVariable = ParseCommandLine(
-        {"trevolin"}, "http://127.0.0.1:8930/", ProxyEnvironment{.httpProxy = "socks5://p.example:1080"});
+void CommandLineTest::settingRefusalsInAWindowRun() {
+    const CommandLine fromVariable =
+        ParseCommandLine({"trevolin"}, "http://127.0.0.1:8930/",
+                         ProxyEnvironment{.httpProxy = "socks5://p.example:1080"});
     QCOMPARE(fromVariable.mode, RunMode::Refused);
     QVERIFY(!fromVariable.headless);
-    QCOMPARE(fromVariable.windowMessage,
-             Q("代理设置有误，无法启动：\nhttp_proxy = socks5://p.example:1080\n只能使用 http:// 代理"));
+    QCOMPARE(
+        fromVariable.windowMessage,
+        Q("代理设置有误，无法启动：\nhttp_proxy = socks5://p.example:1080\n只能使用 http:// 代理"));
     const CommandLine fromOption =
         ParseCommandLine({"trevolin", "--proxy", "p.example:99999"}, "http://127.0.0.1:8930/", {});
-    QCOMPARE(fromOption.windowMessage,
-             Q("代理设置有误，无法启动：\n--proxy = p.example:99999\n端口号须为 1 到 65535 之间的数字"));
+    QCOMPARE(
+        fromOption.windowMessage,
+        Q("代理设置有误，无法启动：\n--proxy = p.example:99999\n端口号须为 1 到 65535 之间的数字"));
     const CommandLine headless = ParseCommandLine({"trevolin", "--search", "x", "--proxy", "p"},
                                                   "http://127.0.0.1:8930/", {});
     QCOMPARE(headless.mode, RunMode::Refused);
     QVERIFY(headless.headless);
+
+    // A site that cannot be used is said the same way.
+    const CommandLine site =
+        ParseCommandLine({"trevolin", "--site", "ftp://x"}, "http://127.0.0.1:8930/", {});
+    QCOMPARE(site.mode, RunMode::Refused);
+    QCOMPARE(site.windowMessage,
+             Q("站点设置有误，无法启动：\n--site = ftp://x\n须以 http:// 或 https:// 开头"));
+    // A value too long for the box is cut short there.
+    const QString longSite = Q("http://a.example/") + QString(3000, u'a');
+    QCOMPARE(ParseCommandLine({"trevolin", "--site", longSite}, "http://127.0.0.1:8930/", {})
+                 .windowMessage,
+             Q("站点设置有误，无法启动：\n--site = ") + longSite.first(80) +
+                 Q("…\n地址过长，最多 2048 个字符"));
     // Other refusals are for a terminal, where the line is seen.
-    QVERIFY(ParseCommandLine({"trevolin", "--site", "ftp://x"}, "http://127.0.0.1:8930/", {})
+    QVERIFY(ParseCommandLine({"trevolin", "--colour"}, "http://127.0.0.1:8930/", {})
                 .windowMessage.isEmpty());
 }
 
-// Started with a display, a window run with a bad proxy waits on its message
-// box instead of vanishing; it still exits 2, and a logout ends it.
-void CommandLineTest::refusedProxyShowsAMessageBox() {
+void CommandLineTest::refusedSettingShowsAMessageBox_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");  // NAME=value, or empty
+    QTest::addColumn<QByteArray>("said");   // what stderr names
+    QTest::newRow("proxy variable")
+        << QStringList{} << Q("http_proxy=socks5://p.example:1080") << QByteArray("http_proxy");
+    QTest::newRow("--proxy") << QStringList{"--proxy", "foo"} << QString() << QByteArray("--proxy");
+    QTest::newRow("--site") << QStringList{"--site", "ftp://x"} << QString()
+                            << QByteArray("--site");
+}
+
+// Started with a display, a window run with a bad proxy or site waits on its
+// message box instead of vanishing; it still exits 2, and a logout ends it.
+void CommandLineTest::refusedSettingShowsAMessageBox() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(QByteArray, said);
     QProcessEnvironment environment = HeadlessEnvironment();
     environment.insert(Q("QT_QPA_PLATFORM"), Q("offscreen"));
-    environment.insert(Q("http_proxy"), Q("socks5://p.example:1080"));
+    if (!variable.isEmpty()) {
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TREVOLIN_CLIENT), QStringList{});
+    process.start(QStringLiteral(TREVOLIN_CLIENT), arguments);
     QVERIFY(process.waitForStarted());
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("http_proxy"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(said), 5000);
     QVERIFY(!process.waitForFinished(500));  // the box waits for the user
     process.terminate();
     QVERIFY(process.waitForFinished(2000));

@@ -3,14 +3,16 @@
 // next loads of the running window; 测试连接 says what a search would find.
 
 #include <QCheckBox>
-#include <algorithm>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "session/Settings.h"
 #include "store/Store.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RecordingProxy.h"
+#include "tests/support/SiteScript.h"
 #include "tests/windows/AppTestSupport.h"
 #include "windows/SettingsDialog.h"
 
@@ -74,6 +76,12 @@ class SettingsDialogTest : public QObject {
     void switchesAreTheRowMenus();
     void testConnectionCountsRows();
     void testConnectionSaysWhyNot();
+    void testConnectionWantsAResultPage_data();
+    void testConnectionWantsAResultPage();
+    void aChangedFieldDropsTheTestResult();
+    void internationalNamesAreSavedInAsciiForm();
+    void fieldsHoldAtMost2048Characters();
+    void theSiteHintIsWhollyShown();
     void escapeClosesTheDialogOnly();
     void withoutASiteTheDialogOpensAtStart();
 };
@@ -383,6 +391,177 @@ void SettingsDialogTest::testConnectionSaysWhyNot() {
     Dialog(ui)->reject();
     QTRY_VERIFY(Dialog(ui) == nullptr);
     QVERIFY(ui.window->isVisible());
+}
+
+void SettingsDialogTest::testConnectionWantsAResultPage_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("said");
+    const std::string html = "Content-Type: text/html\r\n";
+    const auto row = [](const char* name, const std::string& response, const char* said) {
+        QTest::newRow(name) << QByteArray::fromStdString(response) << Q(said);
+    };
+    // The sample site's own page, as it answers the test's search.
+    const site::SitePage results = site::Respond(kFirstSearch, ClosedPortRoot());
+    row("the site's result page",
+        RawResponse(200, "OK", results.body, "Content-Type: text/html; charset=gbk\r\n"),
+        "连接成功：找到 10 条资源");
+    row("a count of nothing is still the site",
+        RawResponse(200, "OK",
+                    "<table><tr><td><div class=\"fgx\"></div>"_cp +
+                        "共搜索到：<em>0</em>个资源"_cp + "</td></tr></table>",
+                    html),
+        "连接成功：找到 0 条资源");
+    row("a plain page",
+        RawResponse(200, "OK",
+                    "<html><head><title>Welcome to nginx!</title></head>"
+                    "<body><h1>Welcome to nginx!</h1></body></html>",
+                    html),
+        "不像搜索结果页：200 OK，标题“Welcome to nginx!”");
+    row("a server that answers OK to everything", RawResponse(200, "OK", "OK\n"),
+        "不像搜索结果页：200 OK，内容“OK”");
+    row("the words a browser shows, without scripts",
+        RawResponse(200, "OK",
+                    "<html><script>var a = '<p>';</script>"
+                    "<!-- note --><body><p>Hello</p>\r\n"
+                    "<p>world</p></body></html>",
+                    html),
+        "不像搜索结果页：200 OK，内容“Hello world”");
+    row("a long title on one short line, tags as typed",
+        RawResponse(200, "OK",
+                    "<TITLE lang=en>\n  <b>Index</b>\tof /pub/mirrors/a-very-long-path/to/nowhere/"
+                    "at/all\n</TITLE>",
+                    html),
+        "不像搜索结果页：200 OK，标题“<b>Index</b> of /pub/mir…”");
+    row("rows without the count",
+        RawResponse(200, "OK",
+                    "<tr height=\"25\"><td><a href=\"file/1.html\" "
+                    "target=\"_blank\">a</a>&nbsp;&nbsp;</td></tr>",
+                    html),
+        "不像搜索结果页：200 OK，有 1 条资源却没有结果总数");
+    row("no content", RawResponse(204, "No Content", ""),
+        "不像搜索结果页：204 No Content，页面是空的");
+}
+
+// Only a page with the site's result count is a success: any other page
+// that answers is named by its status and its title or first words, on one
+// line shown as plain text.
+void SettingsDialogTest::testConnectionWantsAResultPage() {
+    QFETCH(QByteArray, response);
+    QFETCH(QString, said);
+    LoopbackServer server(
+        [&response](const RecordedRequest&) { return Script{Step::Send(response.toStdString())}; });
+    QVERIFY(server.ok());
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    SiteField(ui)->setText(QString::fromStdString(server.Url("/")));
+    InDialog<QPushButton>(ui, "testConnection")->click();
+    QLabel* result = InDialog<QLabel>(ui, "testResult");
+    QTRY_VERIFY(result->text() != Q("正在连接…"));
+    QCOMPARE(result->text(), said);
+    QCOMPARE(result->textFormat(), Qt::PlainText);
+    QCOMPARE(server.Requests().size(), 1u);
+    QCOMPARE(server.Requests()[0].target, kFirstSearch);
+}
+
+// A result is about the fields as they were tested: typing in either drops
+// it, and a test still running is dropped with it.
+void SettingsDialogTest::aChangedFieldDropsTheTestResult() {
+    site::SampleSite site;
+    LoopbackServer slow([](const RecordedRequest&) {
+        return Script{Step::Pause(300),
+                      SiteScript(site::Respond(kFirstSearch, ClosedPortRoot())).front()};
+    });
+    QVERIFY(site.ok() && slow.ok());
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    QLabel* result = InDialog<QLabel>(ui, "testResult");
+    QPushButton* test = InDialog<QPushButton>(ui, "testConnection");
+    for (QLineEdit* field : {SiteField(ui), ProxyField(ui)}) {
+        SiteField(ui)->setText(QString::fromStdString(site.Root()));
+        ProxyField(ui)->clear();
+        test->click();
+        QTRY_COMPARE(result->text(), Q("连接成功：找到 10 条资源"));
+        QVERIFY(result->isVisible());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, Q("1"));
+        QVERIFY(!result->isVisible());
+        QCOMPARE(result->text(), QString());
+    }
+
+    ProxyField(ui)->clear();
+    SiteField(ui)->setText(QString::fromStdString(slow.Url("/")));
+    test->click();
+    QTRY_COMPARE(slow.Requests().size(), 1u);
+    QCOMPARE(result->text(), Q("正在连接…"));
+    QTest::keyClicks(SiteField(ui), Q("x"));
+    QVERIFY(!result->isVisible());
+    // The answer, once it comes, is not shown.
+    QTest::qWait(600);
+    QVERIFY(!result->isVisible());
+}
+
+// A name beyond ASCII is kept and used in its xn-- form, which libcurl
+// loads; one with no such form is refused with the reason.
+void SettingsDialogTest::internationalNamesAreSavedInAsciiForm() {
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    const QString overlong = QString(70, QChar(0x4F8B)) + Q(".com");
+    SiteField(ui)->setText(Q("http://") + overlong + Q("/"));
+    ProxyField(ui)->setText(overlong + Q(":3128"));
+    QTest::keyClick(SiteField(ui), Qt::Key_Return);
+    QVERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+    const QString why = Q("主机名不是有效的域名，无法转换为 xn-- 形式");
+    QCOMPARE(InDialog<QLabel>(ui, "siteProblem")->text(), why);
+    QCOMPARE(InDialog<QLabel>(ui, "proxyProblem")->text(), why);
+
+    ProxyField(ui)->setText(Q("http://代理.例子:3128/"));
+    EnterIn(SiteField(ui), Q("http://例子.测试"));
+    QTRY_VERIFY(Dialog(ui) == nullptr);
+    QCOMPARE(ui.window->UserSettings().Value(Settings::SiteRoot),
+             std::string("http://xn--fsqu00a.xn--0zwm56d/"));
+    QCOMPARE(ui.window->UserSettings().Value(Settings::Proxy),
+             std::string("xn--mnq481g.xn--fsqu00a:3128"));
+    QCOMPARE(ui.window->Session().SiteRoot(), std::string("http://xn--fsqu00a.xn--0zwm56d/"));
+    QCOMPARE(ui.window->Session().Proxy().fixed, Text("xn--mnq481g.xn--fsqu00a:3128"));
+}
+
+// A paste of a whole page is cut at once to what an address may hold,
+// rather than stalling the window.
+void SettingsDialogTest::fieldsHoldAtMost2048Characters() {
+    WindowUnderTest ui("http://127.0.0.1:9/");
+    OpenDialog(ui);
+    const QString pasted = Q("http://a.example/") + QString(200'000, u'a');
+    for (QLineEdit* field : Dialog(ui)->findChildren<QLineEdit*>()) {
+        QCOMPARE(field->maxLength(), 2048);
+        field->setText(pasted);
+        QCOMPARE(field->text(), pasted.first(2048));
+    }
+}
+
+// The line under the site field says what the site is and how to stand the
+// sample site in for one, whole, at the dialog's own size.
+void SettingsDialogTest::theSiteHintIsWhollyShown() {
+    WindowUnderTest ui(std::string{});
+    QTRY_VERIFY(Dialog(ui) != nullptr && Dialog(ui)->isVisible());
+    QLabel* hint = InDialog<QLabel>(ui, "siteHint");
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->text().contains(Q("网盘分享搜索网站")));
+    QVERIFY(hint->text().contains(Q("trevolin-sample-site --port 8930")));
+    QVERIFY(hint->text().contains(Q("http://127.0.0.1:8930/")));
+    QCOMPARE(hint->textFormat(), Qt::PlainText);
+    QVERIFY(hint->font().pixelSize() < SiteField(ui)->font().pixelSize());
+    QVERIFY2(hint->heightForWidth(hint->width()) <= hint->height(),
+             qPrintable(QStringLiteral("%1 high at %2 wide, needs %3")
+                            .arg(hint->height())
+                            .arg(hint->width())
+                            .arg(hint->heightForWidth(hint->width()))));
+    QVERIFY(hint->minimumSizeHint().width() <= hint->width());
+    QVERIFY(Dialog(ui)->rect().contains(hint->geometry()));
+    // Below the field, above the buttons.
+    QVERIFY(hint->geometry().top() >= SiteField(ui)->geometry().bottom());
+    QVERIFY(hint->geometry().bottom() <
+            InDialog<QPushButton>(ui, "save")->mapTo(Dialog(ui), QPoint()).y());
 }
 
 void SettingsDialogTest::escapeClosesTheDialogOnly() {
