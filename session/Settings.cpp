@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "session/QtText.h"
 #include "store/Store.h"
 
 namespace trevolin {
@@ -45,6 +46,18 @@ void Settings::Keep(const std::string& name, std::string text) {
     if (KeptText(name) == text) return;
     if (store_) store_->SetSetting(name, text);
     kept_[name] = std::move(text);
+}
+
+SettingsValues Settings::Shown(const Text& siteRoot, const QString& proxy) const {
+    return {siteRoot, proxy, Value(AutoCheck), Value(HideDead)};
+}
+
+void Settings::KeepSaved(const SettingsValues& saved, const SettingsValues& shown) {
+    // UTF-8 in the store, as every text setting.
+    if (saved.siteRoot != shown.siteRoot) Set(SiteRoot, ToQString(saved.siteRoot).toStdString());
+    if (saved.proxy != shown.proxy) Set(Proxy, saved.proxy.toStdString());
+    Set(AutoCheck, saved.autoCheck);
+    Set(HideDead, saved.hideDead);
 }
 
 std::pair<int, bool> Settings::CycleSort(int column) {

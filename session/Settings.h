@@ -11,11 +11,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "text/Text.h"
 #include <utility>
 
 namespace trevolin {
 
 class Store;
+
+// What 设置 shows and saves.
+struct SettingsValues {
+    Text siteRoot;  // ends in "/"; empty for none
+    QString proxy;  // "HOST:PORT" as checked; empty for the environment's
+    bool autoCheck = true;
+    bool hideDead = false;
+};
 
 // How a value of type T is written in the store, and read back: nullopt for
 // a string that is no value of T.
@@ -108,6 +118,14 @@ class Settings final : public QObject {
             if (name == QLatin1StringView(key.name)) use(Value(key));
         });
     }
+
+    // What 设置 showed when it opened: the site and proxy in use (this
+    // run's --site and --proxy among them) and the two switches.
+    [[nodiscard]] SettingsValues Shown(const Text& siteRoot, const QString& proxy) const;
+    // Keeps what 设置 saved. The site and proxy are kept only when the user
+    // changed them from what the dialog showed, so that a run's --site and
+    // --proxy are not kept for later runs behind the user's back.
+    void KeepSaved(const SettingsValues& saved, const SettingsValues& shown);
 
     // A click on a result list's heading at `column`: sorts by it, then the
     // other way round, then in the site's order again. Keeps the new sort

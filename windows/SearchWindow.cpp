@@ -727,9 +727,8 @@ void SearchWindow::OpenSettings() {
         return;
     }
     const ProxyChoice& proxy = session_.Proxy();
-    settingsShown_ = {session_.SiteRoot(),
-                      proxy.fromEnvironment ? QString() : ToQString(proxy.fixed),
-                      settings_->Value(Settings::AutoCheck), settings_->Value(Settings::HideDead)};
+    settingsShown_ = settings_->Shown(session_.SiteRoot(),
+                                      proxy.fromEnvironment ? QString() : ToQString(proxy.fixed));
     settingsDialog_ = new SettingsDialog(settingsShown_, setup_.proxyEnvironment, this);
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_.data(), &SettingsDialog::saved, this, &SearchWindow::ApplySettings);
@@ -737,16 +736,7 @@ void SearchWindow::OpenSettings() {
 }
 
 void SearchWindow::ApplySettings(const SettingsValues& values) {
-    // The site and proxy in use may be this run's --site and --proxy: kept
-    // for later runs only when the user changed them here.
-    if (values.siteRoot != settingsShown_.siteRoot) {
-        settings_->Set(Settings::SiteRoot, ToQString(values.siteRoot).toStdString());
-    }
-    if (values.proxy != settingsShown_.proxy) {
-        settings_->Set(Settings::Proxy, values.proxy.toStdString());
-    }
-    settings_->Set(Settings::AutoCheck, values.autoCheck);
-    settings_->Set(Settings::HideDead, values.hideDead);
+    settings_->KeepSaved(values, settingsShown_);
     // The page shown stays as it is; the next loads go where the user said.
     session_.SetSiteRoot(values.siteRoot);
     session_.SetProxy(ProxyChoiceOf(values.proxy, setup_.proxyEnvironment));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "session/LoadScheduler.h"
+#include "session/Settings.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -20,13 +21,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace trevolin {
-
-struct SettingsValues {
-    Text siteRoot;  // ends in "/"; empty for none
-    QString proxy;  // "HOST:PORT" as checked; empty for the environment's
-    bool autoCheck = true;
-    bool hideDead = false;
-};
 
 class SettingsDialog final : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session/QtText.h"
 #include "session/Settings.h"
 #include "store/Store.h"
 
@@ -33,6 +34,8 @@ class SettingsTest : public QObject {
     void changedFiresOncePerRealChange();
     void aDefaultForTheRunIsNeverKept();
     void withoutAStoreValuesLiveForTheRun();
+    void aHeadingClickCyclesTheSort();
+    void settingsSavedKeepTheRunsSiteOnlyWhenChanged();
 };
 
 void SettingsTest::valuesSurviveAReopen() {
@@ -145,6 +148,46 @@ void SettingsTest::withoutAStoreValuesLiveForTheRun() {
     }
     Settings fresh(nullptr);
     QCOMPARE(fresh.Value(Settings::AutoCheck), true);
+}
+
+void SettingsTest::aHeadingClickCyclesTheSort() {
+    Settings settings(nullptr);
+    // Up, down, the site's order; another column starts over.
+    const std::pair<int, std::pair<int, bool>> clicks[] = {
+        {2, {2, false}}, {2, {2, true}}, {2, {-1, false}}, {1, {1, false}},
+        {1, {1, true}},  {3, {3, false}}, {3, {3, true}}, {3, {-1, false}},
+    };
+    for (const auto& [column, expected] : clicks) {
+        QCOMPARE(settings.CycleSort(column), expected);
+        QCOMPARE(settings.Value(Settings::SortColumn), expected.first);
+        QCOMPARE(settings.Value(Settings::SortDescending), expected.second);
+    }
+}
+
+void SettingsTest::settingsSavedKeepTheRunsSiteOnlyWhenChanged() {
+    Settings settings(nullptr);
+    settings.Set(Settings::SiteRoot, std::string("http://saved.test/"));
+    // This run's --site and --proxy, shown by 设置 as the ones in use.
+    const SettingsValues shown =
+        settings.Shown("http://run.test/", QStringLiteral("127.0.0.1:3128"));
+    QCOMPARE(shown.autoCheck, true);
+    QCOMPARE(shown.hideDead, false);
+
+    // Saved with only a switch changed: the run's site and proxy stay this run's.
+    SettingsValues saved = shown;
+    saved.hideDead = true;
+    settings.KeepSaved(saved, shown);
+    QCOMPARE(settings.Value(Settings::SiteRoot), std::string("http://saved.test/"));
+    QCOMPARE(settings.Value(Settings::Proxy), std::string());
+    QCOMPARE(settings.Value(Settings::HideDead), true);
+
+    // Changed by the user: kept, the site in UTF-8.
+    saved.siteRoot = ToText(QStringLiteral("http://例子.test/"));
+    saved.proxy = QStringLiteral("127.0.0.1:8080");
+    settings.KeepSaved(saved, shown);
+    QCOMPARE(QString::fromStdString(settings.Value(Settings::SiteRoot)),
+             QStringLiteral("http://例子.test/"));
+    QCOMPARE(settings.Value(Settings::Proxy), std::string("127.0.0.1:8080"));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
