@@ -40,8 +40,8 @@ void DeadRowProxy::setSourceModel(QAbstractItemModel* source) {
     // the rows the user is at already kept.
     disconnect(turnedDead_);
     if (source != nullptr) {
-        turnedDead_ = connect(source, &QAbstractItemModel::dataChanged, this,
-                              &DeadRowProxy::HoldTurnedDead);
+        turnedDead_ =
+            connect(source, &QAbstractItemModel::dataChanged, this, &DeadRowProxy::HoldTurnedDead);
     }
     QSortFilterProxyModel::setSourceModel(source);
 }

@@ -13,8 +13,8 @@
 #include "session/ResultSession.h"
 #include "windows/DesktopSeams.h"
 #include "windows/ListNotice.h"
-#include "windows/StateIconProxy.h"
 #include "windows/RowNote.h"
+#include "windows/StateIconProxy.h"
 
 namespace trevolin {
 

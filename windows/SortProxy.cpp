@@ -3,8 +3,8 @@
 #include <QLocale>
 
 #include "session/ResultTableModel.h"
-#include "session/ShareState.h"
 #include "session/RowFilter.h"
+#include "session/ShareState.h"
 
 namespace trevolin {
 namespace {

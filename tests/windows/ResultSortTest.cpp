@@ -75,8 +75,10 @@ void ResultSortTest::sortsByColumn_data() {
     QTest::addColumn<QList<int>>("shown");  // the rows top to bottom, as their place in `texts`
 
     const QStringList parts = {Q("第2份"), Q("第10份"), Q("第1份")};
-    const QStringList mixed = {Q("C语言 第10份.pdf"), Q("资料 第3份"), Q("C语言 第2份.pdf"),
-                               Q("abc 10"), Q("abc 9"), Q("C语言 第2份.pdf")};
+    const QStringList mixed = {
+        Q("C语言 第10份.pdf"), Q("资料 第3份"), Q("C语言 第2份.pdf"),
+        Q("abc 10"),           Q("abc 9"),      Q("C语言 第2份.pdf"),
+    };
     for (const ResultViewProxy::Rows rows :
          {ResultViewProxy::Rows::Page, ResultViewProxy::Rows::Loaded}) {
         const auto row = [rows](const char* name) -> QTestData& {
@@ -87,8 +89,8 @@ void ResultSortTest::sortsByColumn_data() {
         row("numbers as numbers") << parts << QList<int>{} << 1 << false << QList<int>{2, 0, 1};
         row("numbers as numbers, descending")
             << parts << QList<int>{} << 1 << true << QList<int>{1, 0, 2};
-        row("no column: the site's order") << parts << QList<int>{} << -1 << false
-                                           << QList<int>{0, 1, 2};
+        row("no column: the site's order")
+            << parts << QList<int>{} << -1 << false << QList<int>{0, 1, 2};
         row("Chinese and ASCII, equal titles in the site's order")
             << mixed << QList<int>{} << 1 << false << QList<int>{1, 4, 3, 2, 5, 0};
         row("every text column") << mixed << QList<int>{} << 3 << false
@@ -101,8 +103,7 @@ void ResultSortTest::sortsByColumn_data() {
             << parts << QList<int>{kDead, kAlive, kAlive} << 0 << true << QList<int>{0, 1, 2};
         row("column 0, equal states and titles in the site's order")
             << QStringList{Q("第2份"), Q("第2份"), Q("第1份"), Q("第2份")}
-            << QList<int>{kAlive, kDead, kAlive, kAlive} << 0 << false
-            << QList<int>{2, 0, 3, 1};
+            << QList<int>{kAlive, kDead, kAlive, kAlive} << 0 << false << QList<int>{2, 0, 3, 1};
     }
 }
 
