@@ -82,14 +82,14 @@ struct LoadedList {
     LoadedList() {
         model.Append(ThousandLoadedRows());
         list.SetProxy(proxy);
-        proxy->SetLoadedRows(true);
         list.resize(691, 158);
         list.show();
         QCoreApplication::processEvents();
     }
     trevolin::ResultTableModel model;
     trevolin::ReportList list{&model, {160, 160, 180, 180}, nullptr};
-    trevolin::ResultViewProxy* proxy = new trevolin::ResultViewProxy();
+    trevolin::ResultViewProxy* proxy =
+        new trevolin::ResultViewProxy(trevolin::ResultViewProxy::Rows::Loaded);
 };
 
 void FilterLoadedRows(benchmark::State& state) {

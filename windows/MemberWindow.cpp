@@ -13,8 +13,8 @@
 #include "session/ResultSession.h"
 #include "windows/DesktopSeams.h"
 #include "windows/ListNotice.h"
-#include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
+#include "windows/StateIconProxy.h"
 
 namespace trevolin {
 
@@ -38,7 +38,7 @@ MemberWindow::MemberWindow(LinkOpener* opener, MemberModel* shares)
     list_->setObjectName(QStringLiteral("超级列表框1"));
     list_->setGeometry(5, 15, 323, 345);
     // Draws each share's state; the member list hides none.
-    list_->SetProxy(new ResultViewProxy());
+    list_->SetProxy(new StateIconProxy());
     note_ = new RowNote(list_);
     failure_ = new ListNotice(list_);
 

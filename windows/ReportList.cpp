@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "windows/ProxyChain.h"
+
 namespace trevolin {
 
 ReportModel::ReportModel(QStringList headings, QObject* parent)
@@ -138,12 +140,12 @@ void ReportList::SetProxy(QAbstractProxyModel* proxy) {
 
 int ReportList::SourceRow(const QModelIndex& viewIndex) const {
     if (!viewIndex.isValid()) return -1;
-    return proxy_ != nullptr ? proxy_->mapToSource(viewIndex).row() : viewIndex.row();
+    // Through every proxy stacked between the view and the source.
+    return MapDown(viewIndex, source_).row();
 }
 
 QModelIndex ReportList::ViewIndex(int row, int column) const {
-    const QModelIndex index = source_->index(row, column);
-    return proxy_ != nullptr ? proxy_->mapFromSource(index) : index;
+    return MapUp(source_->index(row, column), model());
 }
 
 void ReportList::OnRowsReplaced() {

@@ -302,9 +302,8 @@ void SearchWindow::BuildFilterBar() {
     loadedList_->setObjectName(QStringLiteral("loadedResults"));
     loadedList_->setFont(results_->font());
     loadedList_->hide();
-    loadedView_ = new ResultViewProxy();
+    loadedView_ = new ResultViewProxy(ResultViewProxy::Rows::Loaded);
     loadedList_->SetProxy(loadedView_);
-    loadedView_->SetLoadedRows(true);
     loadedView_->HoldRowsOf(loadedList_);
     loadedView_->SetHideDead(settings_->Value(Settings::HideDead));
     settings_->Watch(Settings::HideDead, loadedView_,

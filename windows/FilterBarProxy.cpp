@@ -1,0 +1,133 @@
+#include "windows/FilterBarProxy.h"
+
+#include <vector>
+
+#include "session/ResultTableModel.h"
+#include "session/ShareState.h"
+
+namespace trevolin {
+
+FilterBarProxy::FilterBarProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(true);
+}
+
+void FilterBarProxy::setSourceModel(QAbstractItemModel* source) {
+    // Rows that stand for others are found again once per turn of the event
+    // loop, however many rows changed in it: a page of rows turning 检查中 at
+    // once costs one pass, not one per row. Until then the rows changed are
+    // filtered with what was found before. A new list is found again at once,
+    // before the base class filters it.
+    for (const QMetaObject::Connection& change : sourceChanges_) disconnect(change);
+    sourceChanges_.clear();
+    if (source != nullptr) {
+        sourceChanges_ << connect(source, &QAbstractItemModel::modelReset, this,
+                                  &FilterBarProxy::FindSameShares);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+    FindSameShares();
+    sameFiltered_ = sameHidden_;
+    invalidateRowsFilter();
+    if (source != nullptr) {
+        sourceChanges_ << connect(source, &QAbstractItemModel::dataChanged, this,
+                                  &FilterBarProxy::RecheckSoon)
+                       << connect(source, &QAbstractItemModel::rowsInserted, this,
+                                  &FilterBarProxy::RecheckSoon)
+                       << connect(source, &QAbstractItemModel::rowsRemoved, this,
+                                  &FilterBarProxy::RecheckSoon);
+    }
+}
+
+void FilterBarProxy::RecheckSoon() {
+    if (recheckQueued_) return;
+    recheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recheckQueued_ = false;
+            RecheckSameShares();
+        },
+        Qt::QueuedConnection);
+}
+
+void FilterBarProxy::SetRowFilter(const RowFilter& filter) {
+    filter_ = filter;
+    FindSameShares();
+    sameFiltered_ = sameHidden_;
+    invalidateRowsFilter();
+}
+
+QString FilterBarProxy::SameSharesText(int others) {
+    return QStringLiteral("（另有 %1 条相同分享）").arg(others);
+}
+
+bool FilterBarProxy::PassesRules(int sourceRow) const {
+    const QAbstractItemModel& source = *sourceModel();
+    const QModelIndex cell = source.index(sourceRow, 0);
+    if (source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong() == 0) return false;
+    if (filter_.Empty()) return true;
+    return filter_.Accepts(
+        source.index(sourceRow, 1).data().toString(),
+        source.data(cell, ResultTableModel::kCloudRole).toString(),
+        static_cast<ShareState>(source.data(cell, ResultTableModel::kShareStateRole).toInt()));
+}
+
+void FilterBarProxy::FindSameShares() {
+    sameHidden_.clear();
+    sameOthers_.clear();
+    if (sourceModel() == nullptr) return;
+    const QAbstractItemModel& source = *sourceModel();
+    // The row listed for a share is the first of its rows in the site's order.
+    struct First {
+        int row;
+        qlonglong order;
+    };
+    QHash<QByteArray, First> first;
+    const int rows = source.rowCount();
+    std::vector<QByteArray> links(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex cell = source.index(row, 0);
+        QByteArray link = source.data(cell, ResultTableModel::kOpenLinkRole).toByteArray();
+        if (link.isEmpty() || !PassesRules(row)) continue;
+        const qlonglong order = source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong();
+        const auto known = first.find(link);
+        if (known == first.end()) {
+            first.insert(link, {row, order});
+        } else if (order < known->order) {
+            *known = {row, order};
+        }
+        links[static_cast<std::size_t>(row)] = std::move(link);
+    }
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray& link = links[static_cast<std::size_t>(row)];
+        if (link.isEmpty()) continue;
+        const int listed = first.value(link).row;
+        if (listed == row) continue;
+        sameHidden_.insert(row);
+        ++sameOthers_[listed];
+    }
+}
+
+void FilterBarProxy::RecheckSameShares() {
+    FindSameShares();
+    if (sameHidden_ == sameFiltered_) return;
+    sameFiltered_ = sameHidden_;
+    invalidateRowsFilter();
+}
+
+QVariant FilterBarProxy::data(const QModelIndex& index, int role) const {
+    if (role != Qt::ToolTipRole || sourceModel() == nullptr) {
+        return QSortFilterProxyModel::data(index, role);
+    }
+    const QVariant tip = QSortFilterProxyModel::data(index, role);
+    const int others = SameShares(mapToSource(index).row());
+    if (others == 0) return tip;
+    const QString text = tip.toString();
+    return text.isEmpty() ? SameSharesText(others)
+                          : text + QLatin1Char('\n') + SameSharesText(others);
+}
+
+bool FilterBarProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return PassesRules(sourceRow) && !sameHidden_.contains(sourceRow);
+}
+
+}  // namespace trevolin
