@@ -88,7 +88,8 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
     BuildControls();
-    BuildFilterBar();
+    MakeSortable(results_);
+    ShowSort(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
     BuildHistory();
     BindSession();
     PlaceAtStart();
@@ -295,12 +296,38 @@ void SearchWindow::SetFilterBarHeight(int height) {
     LayOut();
 }
 
+FilterBar* SearchWindow::Filters() {
+    BuildFilterBar();
+    return filterBar_;
+}
+
+ReportList* SearchWindow::LoadedResults() {
+    BuildFilterBar();
+    return loadedList_;
+}
+
+void SearchWindow::MakeSortable(ReportList* list) {
+    // Up, down, the site's order.
+    QHeaderView* header = list->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setToolTip(QStringLiteral("单击列标题排序：升序、降序、恢复网站的顺序"));
+    connect(header, &QHeaderView::sectionClicked, this, &SearchWindow::CycleSort);
+}
+
 void SearchWindow::BuildFilterBar() {
+    if (filterBar_ != nullptr) return;
     filterBar_ = new FilterBar(group_);
     filterBar_->hide();
-    loadedList_ = new ReportList(session_.LoadedModel(), kColumnWidths, group_);
+    std::vector<int> widths;
+    // The page list's columns as they are now: as wide as the window made
+    // them, or as the user dragged them.
+    for (int column = 0; column < ResultTableModel::kColumns; ++column) {
+        widths.push_back(results_->columnWidth(column));
+    }
+    loadedList_ = new ReportList(session_.LoadedModel(), widths, group_);
     loadedList_->setObjectName(QStringLiteral("loadedResults"));
     loadedList_->setFont(results_->font());
+    loadedList_->setPalette(results_->palette());
     loadedList_->hide();
     loadedView_ = new ResultViewProxy(ResultViewProxy::Rows::Loaded);
     loadedList_->SetProxy(loadedView_);
@@ -314,13 +341,7 @@ void SearchWindow::BuildFilterBar() {
     connect(loadedList_, &ReportList::rowActivated, this, &SearchWindow::OpenSelectedResult);
     connect(loadedList_, &ReportList::rowMenuRequested, this, &SearchWindow::ShowResultMenu);
 
-    // Both lists sort by a click on a column's heading: up, down, the site's order.
-    for (ReportList* list : {results_, loadedList_}) {
-        QHeaderView* header = list->horizontalHeader();
-        header->setSectionsClickable(true);
-        header->setToolTip(QStringLiteral("单击列标题排序：升序、降序、恢复网站的顺序"));
-        connect(header, &QHeaderView::sectionClicked, this, &SearchWindow::CycleSort);
-    }
+    MakeSortable(loadedList_);
     ShowSort(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
 
     // The end of the list, reached by the wheel, the scroll bar or the
@@ -361,6 +382,8 @@ void SearchWindow::BuildFilterBar() {
     loadedView_->SetRowFilter(filterBar_->Filter());
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
+    LayOut();
+    ShowListNotices();
 }
 
 bool SearchWindow::FilterBarOpen() const {
@@ -376,6 +399,7 @@ void SearchWindow::ToggleFilterBar() {
 }
 
 void SearchWindow::ShowFilterBar(bool open) {
+    if (open) BuildFilterBar();
     if (open == FilterBarOpen()) {
         if (open) filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
         return;
@@ -466,6 +490,7 @@ void SearchWindow::ShowSort(int column, bool descending) {
     if (column < 0) descending = false;
     for (auto [list, view] :
          {std::pair{results_, view_.data()}, {loadedList_, loadedView_.data()}}) {
+        if (list == nullptr) continue;
         if (view != nullptr) view->SetSort(column, descending);
         QHeaderView* header = list->horizontalHeader();
         header->setSortIndicatorShown(column >= 0);
@@ -750,7 +775,7 @@ bool SearchWindow::SiteIsSet() {
 
 void SearchWindow::closeEvent(QCloseEvent* event) {
     SaveFrame();
-    if (filterSave_->isActive()) SaveFilter();
+    if (filterSave_ != nullptr && filterSave_->isActive()) SaveFilter();
     session_.CancelAll();
     if (memberWindow_) memberWindow_->close();
     FixedWindow::closeEvent(event);

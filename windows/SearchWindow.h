@@ -75,8 +75,9 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] Settings& UserSettings() { return *settings_; }
     [[nodiscard]] KeywordDropDown* HistoryDropDown() const { return dropDown_; }
     // The filter bar and its list of every row loaded; rows of that list are ids.
-    [[nodiscard]] FilterBar* Filters() const { return filterBar_; }
-    [[nodiscard]] ReportList* LoadedResults() const { return loadedList_; }
+    // Both are made when first asked for, or when the bar first opens.
+    [[nodiscard]] FilterBar* Filters();
+    [[nodiscard]] ReportList* LoadedResults();
     [[nodiscard]] bool FilterBarOpen() const;
     // Opens the filter bar between the search row and the list, the list
     // giving up its height, or closes it, the page view back as it was.
@@ -141,7 +142,11 @@ class SearchWindow : public FixedWindow {
     void ShowResultMenu(int row, QPoint at);
     void OpenDetailPage(int row);
     void DockMemberWindow();
+    // The bar and its list, the first time they are needed: most runs never
+    // open the bar, and they cost start-up time.
     void BuildFilterBar();
+    // A click on a heading of `list` sorts both lists.
+    void MakeSortable(ReportList* list);
     // Both result lists sort by `column` (-1: the site's order).
     void ShowSort(int column, bool descending);
     // A click on a heading: up, down, the site's order; kept for later runs.

@@ -138,11 +138,12 @@ void WindowSizeTest::filterBarTakesItsHeightFromTheList() {
     WindowUnderTest ui(kNoSite);
     ui.window->resize(size);
     QTRY_COMPARE(ui.window->size(), size);
+    // The bar and its list are made when the bar first opens.
+    QVERIFY(ui.Find<QWidget>("filterBar") == nullptr);
+    ui.window->ShowFilterBar(true);
     auto* bar = ui.Find<QWidget>("filterBar");
     auto* loaded = ui.Find<QWidget>("loadedResults");
     QVERIFY(bar != nullptr && loaded != nullptr);
-
-    ui.window->ShowFilterBar(true);
     QVERIFY(bar->isVisible() && loaded->isVisible());
     QCOMPARE(bar->geometry(), QRect(list.topLeft(), QSize(list.width(), FilterBar::kHeight)));
     QCOMPARE(loaded->geometry(), list.adjusted(0, FilterBar::kHeight, 0, 0));
