@@ -35,7 +35,9 @@
 #include "windows/LayoutFont.h"
 #include "windows/MemberDock.h"
 #include "windows/MemberWindow.h"
+#include "windows/PrefilledText.h"
 #include "windows/PressableLabel.h"
+#include "windows/RepeatedOpenGuard.h"
 #include "windows/ReportList.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
@@ -83,6 +85,7 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
       session_({setup_.siteRoot, setup_.proxy, setup_.store}),
       settings_(new Settings(setup_.store, this)),
       history_(new KeywordHistory(setup_.store, SystemWallClock(), this)) {
+    rowLinks_ = new RepeatedOpenGuard(setup_.opener, this);
     settings_->SetDefault(Settings::AutoCheck, setup_.autoCheck);
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
@@ -356,6 +359,16 @@ void SearchWindow::BuildFilterBar() {
     loadedView_->SetRowFilter(filterBar_->Filter());
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
+
+    // Where no row is (before any search), a right-click still finds 筛选… and 设置….
+    auto* emptyMenu = new QMenu(this);
+    emptyMenu->setObjectName(QStringLiteral("emptyListMenu"));
+    emptyMenu->addActions({resultMenu_->findChild<QAction*>(QStringLiteral("openFilterBar")),
+                           resultMenu_->findChild<QAction*>(QStringLiteral("openSettings"))});
+    for (ReportList* list : {results_, loadedList_}) {
+        connect(list, &ReportList::emptyMenuRequested, emptyMenu,
+                [emptyMenu](QPoint at) { emptyMenu->popup(at); });
+    }
 }
 
 bool SearchWindow::FilterBarOpen() const {
@@ -493,6 +506,7 @@ void SearchWindow::BuildHistory() {
     // Typing drops down the earlier keywords that hold what is typed; choosing
     // one searches it at once.
     dropDown_ = new KeywordDropDown(keywordBox_, history_);
+    new PrefilledText(keywordBox_);
     connect(dropDown_, &KeywordDropDown::chosen, this, &SearchWindow::Search);
 
     keywordBox_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -599,10 +613,10 @@ void SearchWindow::Copy(int row, const QString& text) {
 void SearchWindow::OpenAtRow(const Text& link, int row) {
     const auto [list, listRow] = ListRowOf(row);
     if (list == nullptr) {
-        setup_.opener->Open(link, [](const QString&) {});
+        rowLinks_->Open(link, [](const QString&) {});
         return;
     }
-    setup_.opener->Open(link, [note = NoteOf(list)->Later(listRow)](const QString& why) {
+    rowLinks_->Open(link, [note = NoteOf(list)->Later(listRow)](const QString& why) {
         note(OpenFailedNote(why));
     });
 }
@@ -633,7 +647,8 @@ void SearchWindow::ApplySelection(int row, const Text& link, const QString& note
 void SearchWindow::ShowMemberShares() {
     ShowSecondCaption();
     if (!memberWindow_) {
-        memberWindow_ = new MemberWindow(setup_.opener, session_.Members());
+        memberWindow_ = new MemberWindow(rowLinks_, session_.Members());
+        memberWindow_->FollowMinimising(this);
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
         connect(memberWindow_.data(), &MemberWindow::sharesInView, &session_,
                 &ResultSession::CheckMemberShares);
@@ -666,7 +681,8 @@ void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
     // Frames, title bar included, on the screen SearchWindow is on.
     const QPoint docked = MemberDockPlace(frameGeometry(), memberWindow_->frameGeometry().size(),
-                                          screen()->availableGeometry(), width() - kSize.width());
+                                          screen()->availableGeometry(), width() - kSize.width(),
+                                          geometry().top() - frameGeometry().top());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 

@@ -30,6 +30,7 @@ class KeywordDropDown;
 class MemberWindow;
 class Notifier;
 class PressableLabel;
+class RepeatedOpenGuard;
 class ResultViewProxy;
 class RowNote;
 class Settings;
@@ -166,6 +167,8 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] bool SiteIsSet();
 
     SearchWindowSetup setup_;
+    // Hands the links of rows to setup_.opener, a link clicked again soon not twice.
+    RepeatedOpenGuard* rowLinks_ = nullptr;
     ResultSession session_;
     Settings* settings_ = nullptr;
     KeywordHistory* history_ = nullptr;
