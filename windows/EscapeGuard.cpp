@@ -27,12 +27,14 @@ EscapeGuard::EscapeGuard(QObject* window, MonotonicClock now)
 
 void EscapeGuard::PopupClosedByItself() { closedAt_ = now_(); }
 
-bool EscapeGuard::Swallows() const { return closedAt_ && now_() - *closedAt_ < kQuietMs; }
+bool EscapeGuard::Swallows() const {
+    return closedByInput_ || (closedAt_ && now_() - *closedAt_ < kQuietMs);
+}
 
 void EscapeGuard::NoteInputToPopup() {
     if (inputToPopup_) return;
     inputToPopup_ = true;
-    QTimer::singleShot(0, this, [this] { inputToPopup_ = false; });
+    QTimer::singleShot(0, this, [this] { inputToPopup_ = closedByInput_ = false; });
 }
 
 void EscapeGuard::OnMenuChoice() {
@@ -45,6 +47,10 @@ bool EscapeGuard::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
             // While a popup is open, every key goes to it.
             if (QApplication::activePopupWidget() != nullptr) NoteInputToPopup();
+            break;
+        case QEvent::KeyRelease:
+            // The press, and every shortcut it set off, has been handled.
+            inputToPopup_ = closedByInput_ = false;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -67,8 +73,10 @@ bool EscapeGuard::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::Hide:
-            if (IsPopupWindow(watched) && !inputToPopup_ &&
-                !watched->property(kChosenProperty).toBool()) {
+            if (!IsPopupWindow(watched)) break;
+            if (inputToPopup_) {
+                closedByInput_ = true;
+            } else if (!watched->property(kChosenProperty).toBool()) {
                 PopupClosedByItself();
             }
             break;

@@ -28,7 +28,9 @@ class EscapeGuard final : public QObject {
     // A popup of the window's own that is no Qt popup window (the keyword
     // drop-down) closed with nothing of the user's meant for it.
     void PopupClosedByItself();
-    // Whether an Esc now was meant for a popup that has just closed.
+    // Whether an Esc now was meant for a popup: the same Esc closed one (it
+    // reaches the window too when the popup lets it through), or one has
+    // just closed by itself.
     [[nodiscard]] bool Swallows() const;
     // For tests: the clock the moment is measured on.
     void SetClock(MonotonicClock now) { now_ = std::move(now); }
@@ -45,6 +47,8 @@ class EscapeGuard final : public QObject {
     MonotonicClock now_;
     std::optional<qint64> closedAt_;  // when a popup last closed by itself
     bool inputToPopup_ = false;
+    // A key or a click closed a popup, and that event is still being handled.
+    bool closedByInput_ = false;
 };
 
 }  // namespace trevolin

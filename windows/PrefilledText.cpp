@@ -1,6 +1,6 @@
 #include "windows/PrefilledText.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -14,8 +14,13 @@ PrefilledText::PrefilledText(QLineEdit* box) : QObject(box), box_(box), prefille
 bool PrefilledText::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_ || event->type() != QEvent::FocusIn) return false;
     box_->removeEventFilter(this);
-    // After the event that brought the focus: a click goes on to place the
-    // cursor, which would undo a selection made now.
+    if (box_->text() != prefilled_) return false;
+    if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        box_->selectAll();
+        return false;
+    }
+    // After the click that brought the focus, which goes on to place the
+    // cursor and would undo a selection made now.
     QTimer::singleShot(0, this, [this] {
         if (box_->hasFocus() && box_->text() == prefilled_) box_->selectAll();
     });

@@ -5,6 +5,7 @@
 // the test moves.
 
 #include <QListView>
+#include <QSignalSpy>
 
 #include "site/SampleSite.h"
 #include "tests/windows/AppTestSupport.h"
@@ -106,7 +107,12 @@ void EscapeGuardTest::escapeAfterAPopupClosed() {
         ui.Results()->setFocus();
     }
 
-    QTest::keyClick(escapeTo, Qt::Key_Escape);
+    const auto pressEscape = [&ui, escapeTo] {
+        Activate(ui);
+        escapeTo->setFocus();
+        QTest::keyClick(escapeTo, Qt::Key_Escape);
+    };
+    pressEscape();
     if (!swallowed) {
         QTRY_COMPARE(closed.count(), 1);
         return;
@@ -116,11 +122,11 @@ void EscapeGuardTest::escapeAfterAPopupClosed() {
     QVERIFY(ui.window->isVisible());
     // Still within the moment: swallowed too. Past it, Esc ends the window.
     clock.Advance(EscapeGuard::kQuietMs - 1);
-    QTest::keyClick(escapeTo, Qt::Key_Escape);
+    pressEscape();
     QTest::qWait(20);
     QCOMPARE(closed.count(), 0);
     clock.Advance(1);
-    QTest::keyClick(escapeTo, Qt::Key_Escape);
+    pressEscape();
     QTRY_COMPARE(closed.count(), 1);
 }
 

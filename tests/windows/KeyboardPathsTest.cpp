@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QSignalSpy>
+#include <QStyleHints>
 
 #include "site/SampleSite.h"
 #include "tests/windows/AppTestSupport.h"
@@ -160,7 +162,9 @@ void KeyboardPathsTest::prefilledKeywordIsReplacedByTyping() {
     // Only the first time: back in the box later, what is there stays put.
     button->setFocus();
     box->setText(Q("C语言"));
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 2, box->height() / 2));
+    // Late enough after any earlier click not to make a double-click, which selects a word.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 2, box->height() / 2),
+                      QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     QTRY_VERIFY(box->hasFocus());
     QTest::qWait(20);
     QVERIFY(!box->hasSelectedText());
