@@ -4,12 +4,13 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include "windows/EscapeGuard.h"
 #include "windows/LayoutFont.h"
 
 namespace trevolin {
 
 FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing)
-    : QWidget(nullptr, flags) {
+    : QWidget(nullptr, flags), escapeGuard_(new EscapeGuard(this)) {
     if (sizing == Sizing::Fixed) {
         setFixedSize(size);
     } else {
@@ -19,7 +20,9 @@ FixedWindow::FixedWindow(QSize size, Qt::WindowFlags flags, Sizing sizing)
     setFont(LayoutFont());
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { EscapePressed(); });
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!escapeGuard_->Swallows()) EscapePressed();
+    });
 }
 
 void FixedWindow::EscapePressed() { close(); }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "session/KeywordHistory.h"
+#include "windows/EscapeGuard.h"
 
 namespace trevolin {
 namespace {
@@ -110,6 +111,15 @@ void KeywordDropDown::showEvent(QShowEvent* event) {
 void KeywordDropDown::hideEvent(QHideEvent* event) {
     qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
+    if (closingByUser_) return;
+    auto* guard = box_->window()->findChild<EscapeGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    if (guard != nullptr) guard->PopupClosedByItself();
+}
+
+void KeywordDropDown::CloseByUser() {
+    closingByUser_ = true;
+    hide();
+    closingByUser_ = false;
 }
 
 bool KeywordDropDown::eventFilter(QObject* watched, QEvent* event) {
@@ -169,10 +179,10 @@ bool KeywordDropDown::HandleKey(int key) {
                 Choose(list_->currentIndex());
                 return true;
             }
-            hide();  // the box searches what was typed
+            CloseByUser();  // the box searches what was typed
             return false;
         case Qt::Key_Escape:
-            hide();
+            CloseByUser();
             return true;
         case Qt::Key_Delete:
             if (!list_->currentIndex().isValid()) return false;  // deletes in the box
@@ -180,7 +190,7 @@ bool KeywordDropDown::HandleKey(int key) {
             return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            hide();
+            CloseByUser();
             return false;
         default:
             return false;
@@ -208,7 +218,7 @@ void KeywordDropDown::Choose(const QModelIndex& entry) {
     if (!entry.isValid()) return;
     const QString keyword = entry.data().toString();
     box_->setText(keyword);
-    hide();
+    CloseByUser();
     emit chosen(keyword);
 }
 

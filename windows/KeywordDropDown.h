@@ -4,7 +4,9 @@
 // hold what was typed, most recent first, in a small window of its own under
 // the box. It never takes the focus nor grabs the mouse: the box keeps the
 // keyboard and hands the drop-down the keys that move and choose, and a click
-// anywhere else closes it and still does its own job.
+// anywhere else closes it and still does its own job. When it closes by
+// itself (nothing left to offer, a click beside it, the window moved), an Esc
+// that follows at once is taken as meant for it, not for the window.
 
 #include <QFrame>
 #include <QStringList>
@@ -49,12 +51,15 @@ class KeywordDropDown : public QFrame {
     void MoveCursor(int rows);
     void Choose(const QModelIndex& entry);
     void ForgetEntryUnderCursor();
+    // Closes at the user's word: a key meant for the drop-down, or a choice.
+    void CloseByUser();
 
     QLineEdit* box_;
     KeywordHistory* history_;
     QListView* list_;
     QStringListModel* entries_;
     QString typed_;  // what the entries hold, as the user last typed it
+    bool closingByUser_ = false;
 };
 
 }  // namespace trevolin

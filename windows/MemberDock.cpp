@@ -14,7 +14,7 @@ int Within(int wanted, int size, int first, int areaSize) {
 }  // namespace
 
 QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize, const QRect& available,
-                       int widened) {
+                       int widened, int titleBarHeight) {
     const int right = searchFrame.x() + memberSize.width() + kDockOffsetPastMemberWidth + widened;
     const int left = searchFrame.x() - kDockGapOnTheLeft - memberSize.width();
     const int top = searchFrame.y();
@@ -30,9 +30,21 @@ QPoint MemberDockPlace(const QRect& searchFrame, QSize memberSize, const QRect& 
     const auto fitsAcross = [&](int x) {
         return x >= available.left() && x + memberSize.width() - 1 <= available.right();
     };
-    const int x = fitsAcross(right) || !fitsAcross(left) ? right : left;
-    return {Within(x, memberSize.width(), available.x(), available.width()),
-            Within(top, memberSize.height(), available.y(), available.height())};
+    const int x = Within(fitsAcross(right) || !fitsAcross(left) ? right : left, memberSize.width(),
+                         available.x(), available.width());
+    const int y = Within(top, memberSize.height(), available.y(), available.height());
+    // Pushed inside, it may lie over SearchWindow, but not over its title bar.
+    const QRect titleBar(
+        searchFrame.topLeft(),
+        QSize(searchFrame.width(), std::max(titleBarHeight, kLeastTitleBarHeight)));
+    if (!QRect(QPoint(x, y), memberSize).intersects(titleBar)) return {x, y};
+    const auto fitsDown = [&](int at) {
+        return at >= available.top() && at + memberSize.height() - 1 <= available.bottom();
+    };
+    const int belowTitleBar = titleBar.bottom() + 1;
+    const int aboveSearch = searchFrame.top() - memberSize.height();
+    if (!fitsDown(belowTitleBar) && fitsDown(aboveSearch)) return {x, aboveSearch};
+    return {x, belowTitleBar};
 }
 
 }  // namespace trevolin

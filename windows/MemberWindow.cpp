@@ -117,6 +117,38 @@ void MemberWindow::Copy(int row, const QString& text) {
 
 void MemberWindow::ShowPageFailure(const QString& text) { failure_->Show(text); }
 
+void MemberWindow::FollowMinimising(QWidget* window) {
+    if (followed_ != nullptr) followed_->removeEventFilter(this);
+    followed_ = window;
+    followed_->installEventFilter(this);
+}
+
+void MemberWindow::setVisible(bool visible) {
+    // Shown while the window it docks to is minimised, it would stand alone
+    // on the desktop: it waits to come back with that window.
+    if (visible && followed_ != nullptr && followed_->isMinimized()) {
+        hiddenWithFollowed_ = true;
+        return;
+    }
+    if (!visible) hiddenWithFollowed_ = false;
+    FixedWindow::setVisible(visible);
+}
+
+bool MemberWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followed_ && event->type() == QEvent::WindowStateChange) {
+        if (followed_->isMinimized()) {
+            if (isVisible()) {
+                hide();
+                hiddenWithFollowed_ = true;
+            }
+        } else if (hiddenWithFollowed_) {
+            hiddenWithFollowed_ = false;
+            show();
+        }
+    }
+    return FixedWindow::eventFilter(watched, event);
+}
+
 void MemberWindow::moveEvent(QMoveEvent* event) {
     FixedWindow::moveEvent(event);
     emit moved();

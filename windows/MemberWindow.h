@@ -29,6 +29,11 @@ class MemberWindow : public FixedWindow {
     MemberWindow(LinkOpener* opener, MemberModel* shares);
 
     [[nodiscard]] ReportList* List() const { return list_; }
+    // Goes out of sight while `window` (the one it docks to, which outlives
+    // it) is minimised, and comes back with it; a list shown meanwhile waits
+    // for it too.
+    void FollowMinimising(QWidget* window);
+    void setVisible(bool visible) override;
     // Why the member page's shares are not all listed, said in the list
     // until the next text; empty says nothing.
     void ShowPageFailure(const QString& text);
@@ -43,6 +48,7 @@ class MemberWindow : public FixedWindow {
 
   protected:
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // A new list: nothing of the old one is acted on.
@@ -62,6 +68,8 @@ class MemberWindow : public FixedWindow {
     QMenu* menu_;
     QAction* copyLinkAndCode_;
     int menuRow_ = -1;
+    QWidget* followed_ = nullptr;  // the window whose minimising it follows
+    bool hiddenWithFollowed_ = false;
 };
 
 }  // namespace trevolin

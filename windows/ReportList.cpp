@@ -227,6 +227,12 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The other key for a context menu, where the keyboard has no Menu key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::ShiftModifier);
+        contextMenuEvent(&menu);
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -256,12 +262,19 @@ void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ReportList::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) {
-        const int row = SourceRow(indexAt(event->pos()));
-        if (row >= 0) emit rowMenuRequested(row, event->globalPos());
+        const QPoint at = viewport()->mapFromGlobal(event->globalPos());
+        const int row = SourceRow(indexAt(at));
+        if (row >= 0) {
+            emit rowMenuRequested(row, event->globalPos());
+        } else if (viewport()->rect().contains(at)) {  // not on the header or a scroll bar
+            emit emptyMenuRequested(event->globalPos());
+        }
     } else if (const int row = CurrentRow(); row >= 0) {
         scrollTo(ViewIndex(row, 0));
         const QRect cell = visualRect(ViewIndex(row, 0));
         emit rowMenuRequested(row, viewport()->mapToGlobal(cell.center()));
+    } else {
+        emit emptyMenuRequested(viewport()->mapToGlobal(QPoint(0, 0)));
     }
     event->accept();
 }

@@ -14,7 +14,8 @@
 // focused row at once in both, also again. Nothing opens
 // while the program fills or clears the list, when the focus arrives by Tab,
 // or on a right-click, which only focuses the row for its context menu.
-// Tab and Shift+Tab leave the list.
+// Tab and Shift+Tab leave the list. The Menu key and Shift+F10 ask for the
+// focused row's context menu, as a right-click does for the row under it.
 
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -116,9 +117,12 @@ class ReportList : public QTableView {
 
   signals:
     void rowActivated(int row);
-    // A right-click on a row or the Menu key on the focused row; `at` is
-    // where the menu goes, in global coordinates.
+    // A right-click on a row, or the Menu key or Shift+F10 on the focused
+    // row; `at` is where the menu goes, in global coordinates.
     void rowMenuRequested(int row, QPoint at);
+    // The same where there is no row: a right-click below the rows or on an
+    // empty list, or the keys with no row focused.
+    void emptyMenuRequested(QPoint at);
     // Every row was replaced.
     void rowsReplaced();
 

@@ -36,7 +36,9 @@
 #include "windows/LayoutFont.h"
 #include "windows/MemberDock.h"
 #include "windows/MemberWindow.h"
+#include "windows/PrefilledText.h"
 #include "windows/PressableLabel.h"
+#include "windows/RepeatedOpenGuard.h"
 #include "windows/ReportList.h"
 #include "windows/ResultViewProxy.h"
 #include "windows/RowNote.h"
@@ -84,6 +86,7 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
       session_({setup_.siteRoot, setup_.proxy, setup_.store}),
       settings_(new Settings(setup_.store, this)),
       history_(new KeywordHistory(setup_.store, SystemWallClock(), this)) {
+    rowLinks_ = new RepeatedOpenGuard(setup_.opener, this);
     settings_->SetDefault(Settings::AutoCheck, setup_.autoCheck);
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
@@ -232,6 +235,12 @@ void SearchWindow::BuildControls() {
     settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &SearchWindow::OpenSettings);
+    // Where no row is (before any search), a right-click still finds 筛选… and 设置….
+    emptyListMenu_ = new QMenu(this);
+    emptyListMenu_->setObjectName(QStringLiteral("emptyListMenu"));
+    emptyListMenu_->addActions({filter, settings});
+    connect(results_, &ReportList::emptyMenuRequested, emptyListMenu_,
+            [this](QPoint at) { emptyListMenu_->popup(at); });
     view_->SetHideDead(settings_->Value(Settings::HideDead));
     settings_->Watch(Settings::HideDead, view_, [this](bool on) { view_->SetHideDead(on); });
     // The count label says how many rows of the page are hidden.
@@ -382,6 +391,8 @@ void SearchWindow::BuildFilterBar() {
     loadedView_->SetRowFilter(filterBar_->Filter());
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
+    connect(loadedList_, &ReportList::emptyMenuRequested, emptyListMenu_,
+            [this](QPoint at) { emptyListMenu_->popup(at); });
     LayOut();
     ShowListNotices();
 }
@@ -536,6 +547,7 @@ void SearchWindow::BuildHistory() {
     // Typing drops down the earlier keywords that hold what is typed; choosing
     // one searches it at once.
     dropDown_ = new KeywordDropDown(keywordBox_, history_);
+    new PrefilledText(keywordBox_);
     connect(dropDown_, &KeywordDropDown::chosen, this, &SearchWindow::Search);
 
     keywordBox_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -643,10 +655,10 @@ void SearchWindow::Copy(int row, const QString& text) {
 void SearchWindow::OpenAtRow(const Text& link, int row) {
     const auto [list, listRow] = ListRowOf(row);
     if (list == nullptr) {
-        setup_.opener->Open(link, [](const QString&) {});
+        rowLinks_->Open(link, [](const QString&) {});
         return;
     }
-    setup_.opener->Open(link, [note = NoteOf(list)->Later(listRow)](const QString& why) {
+    rowLinks_->Open(link, [note = NoteOf(list)->Later(listRow)](const QString& why) {
         note(OpenFailedNote(why));
     });
 }
@@ -677,7 +689,8 @@ void SearchWindow::ApplySelection(int row, const Text& link, const QString& note
 void SearchWindow::ShowMemberShares() {
     ShowSecondCaption();
     if (!memberWindow_) {
-        memberWindow_ = new MemberWindow(setup_.opener, session_.Members());
+        memberWindow_ = new MemberWindow(rowLinks_, session_.Members());
+        memberWindow_->FollowMinimising(this);
         connect(memberWindow_.data(), &MemberWindow::moved, this, &SearchWindow::DockMemberWindow);
         connect(memberWindow_.data(), &MemberWindow::sharesInView, &session_,
                 &ResultSession::CheckMemberShares);
@@ -710,7 +723,8 @@ void SearchWindow::DockMemberWindow() {
     if (!memberWindow_) return;
     // Frames, title bar included, on the screen SearchWindow is on.
     const QPoint docked = MemberDockPlace(frameGeometry(), memberWindow_->frameGeometry().size(),
-                                          screen()->availableGeometry(), width() - kSize.width());
+                                          screen()->availableGeometry(), width() - kSize.width(),
+                                          geometry().top() - frameGeometry().top());
     if (memberWindow_->pos() != docked) memberWindow_->move(docked);
 }
 

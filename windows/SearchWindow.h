@@ -31,6 +31,7 @@ class ListNotice;
 class MemberWindow;
 class Notifier;
 class PressableLabel;
+class RepeatedOpenGuard;
 class ResultViewProxy;
 class RowNote;
 class Settings;
@@ -177,6 +178,8 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] bool SiteIsSet();
 
     SearchWindowSetup setup_;
+    // Hands the links of rows to setup_.opener, a link clicked again soon not twice.
+    RepeatedOpenGuard* rowLinks_ = nullptr;
     ResultSession session_;
     Settings* settings_ = nullptr;
     KeywordHistory* history_ = nullptr;
@@ -210,6 +213,7 @@ class SearchWindow : public FixedWindow {
     PressableLabel* groupLink_ = nullptr;
     QTimer* clock_ = nullptr;
     QMenu* resultMenu_ = nullptr;
+    QMenu* emptyListMenu_ = nullptr;  // 筛选… and 设置…, where no row is
     QAction* copyLinkAndCode_ = nullptr;
     QPointer<ResultViewProxy> view_;  // the list owns it, and a test may replace it
     RowNote* note_ = nullptr;

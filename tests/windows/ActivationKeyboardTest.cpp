@@ -5,6 +5,7 @@
 
 #include "tests/windows/AppTestSupport.h"
 #include "site/SampleSite.h"
+#include "windows/RepeatedOpenGuard.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -87,11 +88,16 @@ void ActivationKeyboardTest::arrowKeysOpenWhereTheFocusRests() {
 void ActivationKeyboardTest::enterOpensTheFocusedRowAgain() {
     site::SampleSite site;
     WindowUnderTest ui(site.Root());
+    // The same link opens again only after a pause, measured on this clock.
+    ManualClock clock;
+    ui.window->findChild<RepeatedOpenGuard*>()->SetClock(clock.Reader());
     SearchAndFocusList(ui, Q("abc"));
     ui.ClickRow(3);
     QTRY_COMPARE(ui.opener.opened.size(), 1u);
+    clock.Advance(RepeatedOpenGuard::kRepeatMs);
     QTest::keyClick(ui.Results(), Qt::Key_Return);
     QTRY_COMPARE(ui.opener.opened.size(), 2u);
+    clock.Advance(RepeatedOpenGuard::kRepeatMs);
     QTest::keyClick(ui.Results(), Qt::Key_Enter);  // the keypad's
     QTRY_COMPARE(ui.opener.opened.size(), 3u);
     for (const Text& link : ui.opener.opened) QCOMPARE(link, ShareLinkOfRow(ui, site.Root(), 3));

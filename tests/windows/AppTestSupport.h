@@ -19,6 +19,7 @@
 #include "text/CodePage.h"
 #include "windows/DesktopSeams.h"
 #include "windows/MemberWindow.h"
+#include "windows/MonotonicClock.h"
 #include "windows/ReportList.h"
 #include "windows/RowNote.h"
 #include "windows/SearchWindow.h"
@@ -55,6 +56,18 @@ class RecordingNotifier final : public Notifier {
     void ShowUnicode(const std::u16string& text) override { shownUnicode.push_back(text); }
     std::vector<Text> shown;
     std::vector<std::u16string> shownUnicode;
+};
+
+// A clock the test moves by hand, for the pauses a window measures.
+class ManualClock {
+  public:
+    [[nodiscard]] MonotonicClock Reader() const {
+        return [now = now_] { return *now; };
+    }
+    void Advance(qint64 ms) { *now_ += ms; }
+
+  private:
+    std::shared_ptr<qint64> now_ = std::make_shared<qint64>(1'000'000);
 };
 
 inline const Text kAccount1 = "1234567890";
