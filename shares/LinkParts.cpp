@@ -87,6 +87,13 @@ std::optional<std::string> QueryParameter(const std::optional<std::string>& quer
     return std::nullopt;
 }
 
+std::string PathSegmentAfter(const LinkParts& parts, std::string_view prefix) {
+    const std::size_t at = parts.path.find(prefix);
+    if (at == std::string::npos) return {};
+    const std::string rest = parts.path.substr(at + prefix.size());
+    return rest.substr(0, rest.find('/'));
+}
+
 Text Rebase(const Text& url, const std::string& base) {
     if (base.empty()) return url;
     const std::optional<LinkParts> parts = SplitWebLink(url);

@@ -1,0 +1,22 @@
+#include "shares/ServiceOrigins.h"
+
+namespace trevolin {
+
+std::string ServiceOriginOf(CheckKind kind) {
+    switch (kind) {
+        case CheckKind::Quark:
+            return kQuarkApiOrigin;
+        case CheckKind::Aliyun:
+            return kAliyunApiOrigin;
+        case CheckKind::Tianyi:
+            return kTianyiApiOrigin;
+        case CheckKind::Uc:
+            return kUcApiOrigin;
+        case CheckKind::Pan123:
+            return k123ApiOrigin;
+        default:
+            return {};
+    }
+}
+
+}  // namespace trevolin
