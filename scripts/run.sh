@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 
 port=${TREVOLIN_SITE_PORT:-8930}
 port_taken() {
+    local other=$((port < 65535 ? port + 1 : port - 1))
     echo "Port ${port} is in use; set TREVOLIN_SITE_PORT to another port for the sample site," \
-        "for example: TREVOLIN_SITE_PORT=8931 scripts/run.sh" >&2
+        "for example: TREVOLIN_SITE_PORT=${other} scripts/run.sh" >&2
     exit 1
 }
 if [[ ! $port =~ ^[0-9]+$ ]] || ((10#$port < 1 || 10#$port > 65535)); then

@@ -22,10 +22,9 @@ constexpr const char* kAliyunTokenPath = "/v2/share_link/get_share_token";
 // NotFound.ShareLink when it does not. A code is tried with the share token
 // request, which refuses a wrong one with InvalidResource.SharePwd.
 CheckOutcome CheckAliyun(const CheckInput& input) {
-    const std::optional<LinkParts> parts = SplitWebLink(input.link);
-    const std::string id = parts ? PathSegmentAfter(*parts, "/s/") : std::string();
+    const std::string id = PathSegmentAfter(input.link, "/s/");
     if (id.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-    const std::string origin = input.rule.base.empty() ? kAliyunApiOrigin : input.rule.base;
+    const std::string origin = CheckOriginOf(input.rule);
     const Text headers = kJsonBodyHeaders + "\r\nReferer: https://www.alipan.com/";
     const Answer info = input.requester.Post(
         Rebase(Text(kAliyunApiOrigin) + kAliyunInfoPath + PercentEncode(id), origin),

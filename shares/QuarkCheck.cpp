@@ -20,14 +20,12 @@ constexpr const char* kQuarkTokenPath = "/1/clouddrive/share/sharepage/token?pr=
 // expired or banned (41009-41031), or that a code is wanted or wrong
 // (41007, 41008). The answer's message says the same in words.
 CheckOutcome CheckQuark(const CheckInput& input) {
-    const std::optional<LinkParts> parts = SplitWebLink(input.link);
-    const std::string id = parts ? PathSegmentAfter(*parts, "/s/") : std::string();
+    const std::string id = PathSegmentAfter(input.link, "/s/");
     if (id.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-    const std::string origin = input.rule.base.empty() ? kQuarkApiOrigin : input.rule.base;
-    const Answer answer =
-        input.requester.Post(Rebase(Text(kQuarkApiOrigin) + kQuarkTokenPath, origin),
-                             Dump(Json{{"pwd_id", id}, {"passcode", input.code}}),
-                             kJsonBodyHeaders + "\r\nReferer: https://pan.quark.cn/");
+    const Answer answer = input.requester.Post(
+        Rebase(Text(kQuarkApiOrigin) + kQuarkTokenPath, CheckOriginOf(input.rule)),
+        Dump(Json{{"pwd_id", id}, {"passcode", input.code}}),
+        kJsonBodyHeaders + "\r\nReferer: https://pan.quark.cn/");
     return ServiceAnswerOutcome(answer, input, "code", "message");
 }
 

@@ -19,4 +19,8 @@ std::string ServiceOriginOf(CheckKind kind) {
     }
 }
 
+std::string CheckOriginOf(const CloudRule& rule) {
+    return rule.base.empty() ? ServiceOriginOf(rule.check) : rule.base;
+}
+
 }  // namespace trevolin

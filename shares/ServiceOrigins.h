@@ -17,5 +17,8 @@ inline constexpr const char* k123ApiOrigin = "https://www.123pan.com";
 
 // The origin the check of `kind` asks; empty when it asks the link's own host.
 [[nodiscard]] std::string ServiceOriginOf(CheckKind kind);
+// The origin the check under `rule` asks: the rule's base, else the service's
+// own; empty when it asks the link's own host.
+[[nodiscard]] std::string CheckOriginOf(const CloudRule& rule);
 
 }  // namespace trevolin

@@ -66,7 +66,7 @@ std::string ShareChecker::HostOf(const Text& link) const {
     const CloudRule& rule = rules_.RuleOf(link);
     const std::optional<LinkParts> parts = SplitWebLink(link);
     if (rule.check == CheckKind::None || !rule.cloud.webLink || !parts) return {};
-    const std::string origin = rule.base.empty() ? ServiceOriginOf(rule.check) : rule.base;
+    const std::string origin = CheckOriginOf(rule);
     if (origin.empty()) return parts->HostKey();
     const std::optional<LinkParts> originParts = SplitWebLink(origin);
     return originParts ? originParts->HostKey() : parts->HostKey();
