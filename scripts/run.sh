@@ -4,9 +4,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
 port=${TREVOLIN_SITE_PORT:-8930}
+port_taken() {
+    local other=$((port < 65535 ? port + 1 : port - 1))
+    echo "Port ${port} is in use; set TREVOLIN_SITE_PORT to another port for the sample site," \
+        "for example: TREVOLIN_SITE_PORT=${other} scripts/run.sh" >&2
+    exit 1
+}
+if [[ ! $port =~ ^[0-9]+$ ]] || ((10#$port < 1 || 10#$port > 65535)); then
+    echo "TREVOLIN_SITE_PORT must be a port number (1 to 65535), not '${port}'" >&2
+    exit 1
+fi
+port=$((10#$port))
+# Something already answers there (an earlier demo, another server): say so
+# before anything is installed or built. The site's own start below catches
+# a port that is taken without answering.
+if (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null; then port_taken; fi
+
+scripts/install-deps.sh --run
+
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVOLIN_TESTS=OFF \
     -DSITE_ROOT="http://127.0.0.1:${port}/" >/dev/null
 cmake --build build-run -j "$(nproc)"
@@ -23,8 +39,15 @@ trap cleanup EXIT
 
 build-run/site/trevolin-sample-site --port "$port" > build-run/sample-site.log 2>&1 &
 site=$!
-sleep 0.3
+# The site says it serves once it has bound its port, or ends at once when it
+# cannot.
+for _ in $(seq 50); do
+    if grep -q "serving" build-run/sample-site.log || ! kill -0 "$site" 2>/dev/null; then break; fi
+    sleep 0.1
+done
 if ! kill -0 "$site" 2>/dev/null; then
+    site=
+    if grep -q "cannot listen" build-run/sample-site.log; then port_taken; fi
     echo "The sample site could not start:" >&2
     cat build-run/sample-site.log >&2
     exit 1

@@ -144,7 +144,7 @@ void SharePipeline::StartCheck(const ShareJob& job, const Text& openLink, const 
                     StartCheck(job, link, code, again, done, load.verdict.retryAfter);
                 } else if (done) {
                     done(KnownVerdict{Verdict::Unknown, QString::fromUtf8(load.verdict.why),
-                                      memory_.Now()});
+                                      memory_.Now(), {}});
                 }
                 return;
             }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
 
 #include "shares/LinkParts.h"
+#include "shares/ServiceJson.h"
+#include "shares/ServiceOrigins.h"
 #include "text/CodePage.h"
 #include "text/Iconv.h"
 #include "web/UrlEscape.h"
@@ -16,14 +17,7 @@
 namespace trevolin {
 namespace {
 
-using Json = nlohmann::json;
-
-// The services' addresses, used when a rule names no base. 115 answers on
-// the link's own host.
-constexpr const char* kTianyiOrigin = "https://cloud.189.cn";
-constexpr const char* kUcOrigin = "https://pc-api.uc.cn";
-constexpr const char* k123Origin = "https://www.123pan.com";
-
+// The services' paths; 115 answers on the link's own host.
 constexpr const char* kTianyiInfoPath = "/api/open/share/getShareInfoByCodeV2.action";
 constexpr const char* kTianyiAccessPath = "/api/open/share/checkAccessCode.action";
 constexpr const char* kUcTokenPath =
@@ -33,32 +27,6 @@ constexpr const char* k115SnapPath = "/webapi/share/snap?share_code=";
 
 const Text kAcceptJson = "Accept: application/json;charset=UTF-8";
 const Text kPostJson = "Content-Type: application/json;charset=UTF-8\r\n" + kAcceptJson;
-
-ApiOutcome Say(Verdict verdict, std::string why) { return {{verdict, std::move(why)}, false}; }
-ApiOutcome RateLimited(std::string why) { return {{Verdict::Unknown, std::move(why)}, true}; }
-
-bool Listed(const std::vector<std::string>& codes, const std::string& code) {
-    return !code.empty() && std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-// An answer code as text: numbers and names alike.
-std::string CodeText(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    return {};
-}
-
-std::string StringField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-const Json* ObjectField(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_object() ? &*it : nullptr;
-}
 
 // A field that names something: a text that is not empty, or a number that is not 0.
 bool Names(const Json& object, const char* key) {
@@ -78,17 +46,10 @@ bool Yes(const Json& object, const char* key) {
     return it->is_string() && it->get<std::string>() == "1";
 }
 
-std::string Dump(const Json& value) {
-    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
-
 // The path segment after `prefix` ("/s/", "/t/"), without a ".html" the
 // link may carry.
 std::string SegmentAfter(const LinkParts& parts, std::string_view prefix) {
-    const std::size_t at = parts.path.find(prefix);
-    if (at == std::string::npos) return {};
-    std::string segment = parts.path.substr(at + prefix.size());
-    segment = segment.substr(0, segment.find('/'));
+    std::string segment = PathSegmentAfter(parts, prefix);
     if (segment.ends_with(".html")) segment.resize(segment.size() - 5);
     return segment;
 }
@@ -124,13 +85,13 @@ class ApiRun {
         const std::string encoded = PercentEncode(shareCode);
         const ApiAnswer info =
             Ask({HttpMethod::Get,
-                 Url(kTianyiOrigin, std::string(kTianyiInfoPath) + "?noCache=" + NoCacheValue() +
-                                        "&shareCode=" + encoded),
+                 Url(kTianyiApiOrigin, std::string(kTianyiInfoPath) + "?noCache=" + NoCacheValue() +
+                                           "&shareCode=" + encoded),
                  {},
                  kAcceptJson});
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(info, json)) return *unread;
-        const std::string code = CodeText(json, "res_code");
+        const std::string code = CodeField(json, "res_code");
         const std::string message = StringField(json, "res_message");
         if (!Listed(rule_.aliveCodes, code)) return ByLists(info, code, message);
         if (!Names(json, "shareId") && !Names(json, "fileId")) {
@@ -141,13 +102,13 @@ class ApiRun {
 
         const ApiAnswer check =
             Ask({HttpMethod::Get,
-                 Url(kTianyiOrigin, std::string(kTianyiAccessPath) + "?shareCode=" + encoded +
-                                        "&accessCode=" + PercentEncode(code_)),
+                 Url(kTianyiApiOrigin, std::string(kTianyiAccessPath) + "?shareCode=" + encoded +
+                                           "&accessCode=" + PercentEncode(code_)),
                  {},
                  kAcceptJson});
         Json checked;
         if (std::optional<ApiOutcome> unread = Unreadable(check, checked)) return *unread;
-        const std::string checkCode = CodeText(checked, "res_code");
+        const std::string checkCode = CodeField(checked, "res_code");
         if (Listed(rule_.aliveCodes, checkCode)) {
             if (!Names(checked, "shareId")) {
                 return Say(Verdict::Unknown, "访问码应答代码 " + checkCode + "，却没有分享的编号");
@@ -171,12 +132,12 @@ class ApiRun {
     ApiOutcome Uc() {
         const std::string id = parts_ ? SegmentAfter(*parts_, "/s/") : std::string();
         if (id.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-        const ApiAnswer answer = Ask({HttpMethod::Post, Url(kUcOrigin, kUcTokenPath),
+        const ApiAnswer answer = Ask({HttpMethod::Post, Url(kUcApiOrigin, kUcTokenPath),
                                       Dump(Json{{"pwd_id", id}, {"passcode", code_}}),
                                       kPostJson + "\r\nReferer: https://drive.uc.cn/"});
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(answer, json)) return *unread;
-        const std::string code = CodeText(json, "code");
+        const std::string code = CodeField(json, "code");
         const std::string message = StringField(json, "message");
         if (Listed(rule_.aliveCodes, code)) {
             const Json* data = ObjectField(json, "data");
@@ -195,12 +156,14 @@ class ApiRun {
     ApiOutcome Pan123() {
         const std::string key = parts_ ? SegmentAfter(*parts_, "/s/") : std::string();
         if (key.empty()) return Say(Verdict::Unknown, "链接中没有分享编号");
-        const ApiAnswer answer = Ask(
-            {HttpMethod::Get, Url(k123Origin, k123InfoPath + PercentEncode(key)), {}, kAcceptJson});
+        const ApiAnswer answer = Ask({HttpMethod::Get,
+                                      Url(k123ApiOrigin, k123InfoPath + PercentEncode(key)),
+                                      {},
+                                      kAcceptJson});
         if (answer.status == 403) return Say(Verdict::Unknown, "服务拒绝了查询（403）");
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(answer, json)) return *unread;
-        const std::string code = CodeText(json, "code");
+        const std::string code = CodeField(json, "code");
         const std::string message = StringField(json, "message");
         if (Listed(rule_.rateLimitCodes, code) || Listed(rule_.deadCodes, code)) {
             return *ByCode(code, message);
@@ -236,7 +199,7 @@ class ApiRun {
                  "X-Requested-With: XMLHttpRequest\r\n" + kAcceptJson});
         Json json;
         if (std::optional<ApiOutcome> unread = Unreadable(answer, json)) return *unread;
-        const std::string code = CodeText(json, "errno");
+        const std::string code = CodeField(json, "errno");
         const std::string message = StringField(json, "error");
         const Json* data = ObjectField(json, "data");
         const Json* info = data != nullptr ? ObjectField(*data, "shareinfo") : nullptr;
@@ -267,7 +230,7 @@ class ApiRun {
         if (answer.status == 0) return Say(Verdict::Unknown, "没有应答：" + answer.failure);
         if (answer.status == 429) return RateLimited("请求过多（429）");
         if (answer.body.empty()) return Say(Verdict::Unknown, "应答为空：" + answer.failure);
-        json = Json::parse(answer.body.str(), nullptr, false);
+        json = ParseJson(answer.body);
         if (!json.is_object())
             return Say(Verdict::Unknown, "应答不是接口的数据：" + answer.failure);
         return std::nullopt;
@@ -281,14 +244,7 @@ class ApiRun {
 
     // What a code the rule lists as other than alive says.
     std::optional<ApiOutcome> ByCode(const std::string& code, const std::string& message) const {
-        const std::string said =
-            "应答代码 " + code + (message.empty() ? "" : "（" + message + "）");
-        if (Listed(rule_.rateLimitCodes, code)) return RateLimited(said);
-        if (Listed(rule_.deadCodes, code)) return Say(Verdict::Dead, said);
-        if (Listed(rule_.needsCodeCodes, code)) {
-            return Say(Verdict::NeedsCode, said + (code_.empty() ? "" : "，提取码不对"));
-        }
-        return std::nullopt;
+        return ListedCodeOutcome(rule_, code, message, !code_.empty());
     }
 
     // What the service's message says under the rule's markers.
@@ -333,18 +289,7 @@ bool IsApiCheck(CheckKind kind) {
            kind == CheckKind::Pan115;
 }
 
-std::string ApiOriginOf(CheckKind kind) {
-    switch (kind) {
-        case CheckKind::Tianyi:
-            return kTianyiOrigin;
-        case CheckKind::Uc:
-            return kUcOrigin;
-        case CheckKind::Pan123:
-            return k123Origin;
-        default:
-            return {};
-    }
-}
+std::string ApiOriginOf(CheckKind kind) { return IsApiCheck(kind) ? ServiceOriginOf(kind) : ""; }
 
 ApiOutcome CheckByApi(const CloudRule& rule, const CloudRules& rules, const Text& link,
                       const Text& code, const ApiSend& send) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "shares/CheckOutcome.h"
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
 #include "text/Text.h"
@@ -31,10 +32,8 @@ struct ApiAnswer {
 
 using ApiSend = std::function<ApiAnswer(const ApiRequest&)>;
 
-struct ApiOutcome {
-    ShareVerdict verdict;
-    bool rateLimited = false;  // the service wants a rest
-};
+// Never resting: the caller's pace says when the cloud rests.
+using ApiOutcome = CheckOutcome;
 
 // Whether shares of `kind` are checked here.
 [[nodiscard]] bool IsApiCheck(CheckKind kind);

@@ -39,7 +39,12 @@ std::string Lower(std::string text) {
 
 std::string LinkParts::Origin() const {
     const bool defaultPort = (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes the literal + string below for a copy that overlaps
+// itself, a known false alarm: the strings are separate, nothing overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
     return scheme + "://" + host + (defaultPort ? "" : ":" + std::to_string(port));
+#pragma GCC diagnostic pop
 }
 
 std::string LinkParts::PathAndQuery() const { return query ? path + "?" + *query : path; }
@@ -67,7 +72,12 @@ std::optional<LinkParts> SplitWebLink(const Text& link) {
         TextToInteger(GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(""));
     if (parts.port <= 0 || parts.port > 65535) return std::nullopt;
     parts.path = GetPart(handle.get(), CURLUPART_PATH).value_or("/");
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes this assignment of a literal for a copy that overlaps
+// itself, a known false alarm: the literal is no part of the string.
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (parts.path.empty()) parts.path = "/";
+#pragma GCC diagnostic pop
     parts.query = GetPart(handle.get(), CURLUPART_QUERY);
     // "http://h/p?" has an empty query, which curl does not report.
     if (!parts.query && link.substr(0, hash).find('?') != Text::npos) parts.query = "";
@@ -85,6 +95,18 @@ std::optional<std::string> QueryParameter(const std::optional<std::string>& quer
         return equals == Text::npos ? std::string() : pair.substr(equals + 1);
     }
     return std::nullopt;
+}
+
+std::string PathSegmentAfter(const LinkParts& parts, std::string_view prefix) {
+    const std::size_t at = parts.path.find(prefix);
+    if (at == std::string::npos) return {};
+    const std::string rest = parts.path.substr(at + prefix.size());
+    return rest.substr(0, rest.find('/'));
+}
+
+std::string PathSegmentAfter(const Text& link, std::string_view prefix) {
+    const std::optional<LinkParts> parts = SplitWebLink(link);
+    return parts ? PathSegmentAfter(*parts, prefix) : std::string();
 }
 
 Text Rebase(const Text& url, const std::string& base) {

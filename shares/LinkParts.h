@@ -34,6 +34,12 @@ struct LinkParts {
 [[nodiscard]] std::optional<std::string> QueryParameter(const std::optional<std::string>& query,
                                                         std::string_view name);
 
+// The path segment after the first `prefix` ("/s/"), up to the next '/';
+// empty when the path has no `prefix`.
+[[nodiscard]] std::string PathSegmentAfter(const LinkParts& parts, std::string_view prefix);
+// The same of a link; empty when it is no http or https link.
+[[nodiscard]] std::string PathSegmentAfter(const Text& link, std::string_view prefix);
+
 // `url` with its scheme, host and port replaced by those of `base` (an
 // origin, maybe with a trailing '/'); the path and query stay. `url` as it is
 // when `base` is empty.

@@ -52,7 +52,7 @@ struct StoredVerdict {
     std::int64_t checkedAtMs = 0;
     // The print of the rule it was made under (shares/RuleFingerprint.h);
     // empty for a verdict kept before prints were.
-    std::string ruleFingerprint;
+    std::string ruleFingerprint{};
 };
 
 // What DropExpired removes: shares resolved at or before `sharesUpToMs`, and

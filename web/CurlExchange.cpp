@@ -65,7 +65,12 @@ std::optional<Target> ParseTarget(const Text& url) {
     const int port = TextToInteger(GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
     if (port <= 0 || port > 65535) return std::nullopt;
     std::string path = GetPart(handle.get(), CURLUPART_PATH);
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes this assignment of a literal for a copy that overlaps
+// itself, a known false alarm: the literal is no part of the string.
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (path.empty()) path = "/";
+#pragma GCC diagnostic pop
     const std::string query = GetPart(handle.get(), CURLUPART_QUERY);
     Target target;
     target.secure = scheme == "https";

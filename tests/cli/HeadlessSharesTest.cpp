@@ -537,8 +537,8 @@ void HeadlessSharesTest::aSecondRunAsksNothingFresh() {
     for (const QStringList& arguments : {search, check}) {
         const ClientRun first = RunClient(arguments, variables);
         // Only the magnet link, never checked, has a reason to give.
-        QVERIFY2(first.err.isEmpty() || first.err.count(QLatin1Char('\n')) == 1 &&
-                                            first.err.startsWith(Q("magnet:")),
+        QVERIFY2(first.err.isEmpty() || (first.err.count(QLatin1Char('\n')) == 1 &&
+                                             first.err.startsWith(Q("magnet:"))),
                  qPrintable(first.err));
         const int pages = detailPages();
         const std::size_t checks = cloud.Requests().size();

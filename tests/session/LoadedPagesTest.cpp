@@ -130,11 +130,16 @@ class PagedSite {
     LoopbackServer server_;
 };
 
+#pragma GCC diagnostic push
+// GCC 12 takes the moved-from setup's unset proxy exceptions for uninitialised
+// when the temporary ends, a false alarm: every member has its initialiser.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::unique_ptr<ResultSession> NewSession(const PagedSite& site, bool autoCheck) {
     auto session = std::make_unique<ResultSession>(ResultSession::Setup{site.Root()});
     session->SetAutoCheck(autoCheck);
     return session;
 }
+#pragma GCC diagnostic pop
 
 void SearchAndWait(ResultSession& session, const Text& keyword) {
     QSignalSpy shown(&session, &ResultSession::pageShown);

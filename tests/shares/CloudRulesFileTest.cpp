@@ -112,7 +112,9 @@ TEST(CloudRulesFileTest, EntriesOfBuiltInIdsChangeOnlyTheFieldsTheyName) {
         for (std::size_t i = 0; i < builtIn.Rules().size(); ++i) {
             const CloudRule& rule = loaded.rules.Rules()[i];
             EXPECT_EQ(rule.cloud.id, builtIn.Rules()[i].cloud.id);
-            if (rule.cloud.id != c.id) EXPECT_EQ(rule, builtIn.Rules()[i]) << rule.cloud.id;
+            if (rule.cloud.id != c.id) {
+                EXPECT_EQ(rule, builtIn.Rules()[i]) << rule.cloud.id;
+            }
         }
     }
 }

@@ -101,7 +101,7 @@ void ActivationMenuTest::menuKeyOpensTheMenuForTheFocusedRow() {
     SearchAndWait(ui, Q("abc"), 10);
     ui.ClickRow(6);
     QTRY_COMPARE(ui.opener.opened.size(), 1u);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {});
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {}, {});
     QCoreApplication::sendEvent(ui.Results(), &menuKey);
     QTRY_VERIFY(ResultMenu(ui)->isVisible());
     Trigger(ui, "copyDetailPageUrl");
