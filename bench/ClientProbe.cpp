@@ -10,6 +10,9 @@
 //                                    Chinese label, to tell what fonts cost;
 //                                    bare-controls is the window's controls
 //                                    with no client behind them
+//   client_probe startup-parts       prints "<step> <ms>" lines: the steps of the
+//                                    window's construction, showing it, and the
+//                                    filter bar made when it first opens
 //   client_probe responsiveness      prints "<longest heartbeat gap ms>"
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 //   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
@@ -26,12 +29,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -118,6 +123,35 @@ int Responsiveness() {
     return 0;
 }
 
+// The steps of the search window's start-up, one "STEP MS" line each, then
+// what was moved out of it: the filter bar, made when it first opens.
+int StartupParts() {
+    QLoggingCategory::setFilterRules(QStringLiteral("trevolin.startup.debug=true"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category != nullptr && std::strcmp(context.category, "trevolin.startup") == 0) {
+            std::printf("%s\n", qPrintable(text));
+        }
+    });
+    NoOpener opener;
+    NoNotifier notifier;
+    QElapsedTimer timer;
+    timer.start();
+    SearchWindow window(Setup("http://127.0.0.1:9/", &opener, &notifier));
+    std::printf("constructed %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    timer.restart();
+    window.show();
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    std::printf("shown %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    timer.restart();
+    window.ShowFilterBar(true);
+    QCoreApplication::processEvents();
+    std::printf("filter-bar-at-first-open %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
 int Memory() {
     site::SampleSite site;
     NoOpener opener;
@@ -172,6 +206,7 @@ int main(int argc, char** argv) {
         ShowAndReport(window);
         return 0;
     }
+    if (mode == "startup-parts") return StartupParts();
     if (mode == "responsiveness") return Responsiveness();
     if (mode == "memory") return Memory();
     if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
@@ -181,7 +216,7 @@ int main(int argc, char** argv) {
     if (mode == "store") return bench::ProbeStore();
     std::fprintf(
         stderr,
-        "usage: client_probe startup|bare|bare-chinese|bare-controls|responsiveness|memory|"
+        "usage: client_probe startup|startup-parts|bare|bare-chinese|bare-controls|responsiveness|memory|"
         "latency [tls]|shares|check-memory [unbounded]|store|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

@@ -24,6 +24,9 @@ for _ in $(seq 21); do
         echo "$mode $(PROBE_T0_NS=$(date +%s%N) "$probe" "$mode" 2>/dev/null)" >>"$out/startup.txt"
     done
 done
+# What each step of the window's start-up costs, 11 runs.
+: >"$out/startup-parts.txt"
+for _ in $(seq 11); do "$probe" startup-parts 2>/dev/null >>"$out/startup-parts.txt"; done
 gap=$("$probe" responsiveness 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
 load_memory=$(build-bench/bench/load_memory_probe 2>/dev/null)
@@ -96,6 +99,20 @@ row("start-up beside the same controls in plain Qt", f"{cm:.1f} ms", f"{controls
     f"{cm/controls_ms:.2f}x time", "<= 1.15x", cm / controls_ms <= 1.15)
 print(f"| (for comparison: memory beside the same controls in plain Qt) | {cr/1024:.1f} MB | {controls_rss/1024:.1f} MB | "
       f"{cr/controls_rss:.2f}x RSS | | |")
+parts = {}
+for line in open(f"{out}/startup-parts.txt"):
+    step, ms = line.split()
+    parts.setdefault(step, []).append(float(ms))
+for step, what in [("session-settings-history", "the session, the saved settings and the keyword history"),
+                   ("controls", "the controls, the row menu and the lists' notices"),
+                   ("saved-sort", "the saved sort applied"),
+                   ("drop-down", "the keyword drop-down"),
+                   ("bind-session", "the session bound, the saved switches read"),
+                   ("saved-place", "the saved place and size, the screens"),
+                   ("shown", "showing the window, until it is on the screen"),
+                   ("filter-bar-at-first-open", "(not at start-up: the filter bar, made when it first opens)")]:
+    if step in parts:
+        print(f"| (start-up step: {what}) | {statistics.median(parts[step]):.2f} ms | | | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 peak, peak_holding_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())

@@ -86,16 +86,22 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
       session_({setup_.siteRoot, setup_.proxy, setup_.store}),
       settings_(new Settings(setup_.store, this)),
       history_(new KeywordHistory(setup_.store, SystemWallClock(), this)) {
+    startupTrace_.Step("session-settings-history");
     rowLinks_ = new RepeatedOpenGuard(setup_.opener, this);
     settings_->SetDefault(Settings::AutoCheck, setup_.autoCheck);
     setObjectName(QStringLiteral("SearchWindow"));
     setWindowTitle(ToQString(FirstCaption(setup_.account1, setup_.account2)));
     BuildControls();
+    startupTrace_.Step("controls");
     MakeSortable(results_);
     ShowSort(settings_->Value(Settings::SortColumn), settings_->Value(Settings::SortDescending));
+    startupTrace_.Step("saved-sort");
     BuildHistory();
+    startupTrace_.Step("drop-down");
     BindSession();
+    startupTrace_.Step("bind-session");
     PlaceAtStart();
+    startupTrace_.Step("saved-place");
     frameSave_ = new QTimer(this);
     frameSave_->setObjectName(QStringLiteral("frameSave"));
     frameSave_->setSingleShot(true);

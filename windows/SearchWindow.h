@@ -12,6 +12,7 @@
 #include "windows/ReportList.h"
 #include "windows/SearchLayout.h"
 #include "windows/SettingsDialog.h"
+#include "windows/StartupTrace.h"
 
 class QGroupBox;
 class QLabel;
@@ -180,6 +181,7 @@ class SearchWindow : public FixedWindow {
     SearchWindowSetup setup_;
     // Hands the links of rows to setup_.opener, a link clicked again soon not twice.
     RepeatedOpenGuard* rowLinks_ = nullptr;
+    StartupTrace startupTrace_;  // before the members it times
     ResultSession session_;
     Settings* settings_ = nullptr;
     KeywordHistory* history_ = nullptr;
