@@ -66,9 +66,9 @@ struct ResultSession::LoadedPage {
     StoredKnowledge known;  // what the store knew of the rows' shares
 };
 
-ResultSession::ResultSession(Setup setup, QObject* parent)
+ResultSession::ResultSession(const Setup& setup, QObject* parent)
     : QObject(parent),
-      setup_(std::move(setup)),
+      setup_(setup),
       siteRoot_(setup_.siteRoot),
       paging_(setup_.siteRoot),
       model_(new ResultTableModel(this)),

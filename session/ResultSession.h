@@ -80,7 +80,7 @@ class ResultSession : public QObject {
         WallClock now = SystemWallClock();
     };
 
-    explicit ResultSession(Setup setup, QObject* parent = nullptr);
+    explicit ResultSession(const Setup& setup, QObject* parent = nullptr);
     ~ResultSession() override;
 
     // The keyword as the search box says it now; column 0 names it.

@@ -18,6 +18,17 @@ using namespace trevolin::testing;
 
 namespace {
 
+#pragma GCC diagnostic push
+// GCC 12 takes the setup's unset proxy exceptions (an empty std::optional)
+// for uninitialised, a false alarm: every member has its initialiser.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ResultSession::Setup WithStore(const Text& siteRoot, std::shared_ptr<Store> store) {
+    ResultSession::Setup setup{siteRoot};
+    setup.store = std::move(store);
+    return setup;
+}
+#pragma GCC diagnostic pop
+
 constexpr qint64 kMinute = 60 * 1000;
 constexpr qint64 kHour = 60 * kMinute;
 
@@ -89,7 +100,7 @@ void CachedAnswersTest::storedVerdictIsTakenAlike() {
     {
         Store::Opened opened = Store::Open(windowData.DbPath());
         QVERIFY(opened.store != nullptr);
-        ResultSession session({site.Root(), {}, std::move(opened.store)});
+        ResultSession session(WithStore(site.Root(), std::move(opened.store)));
         session.Search("x");
         QTRY_VERIFY_WITH_TIMEOUT(!session.Rows().empty() && Settled(session.Rows()[0].state),
                                  10000);

@@ -131,8 +131,9 @@ class PagedSite {
 };
 
 #pragma GCC diagnostic push
-// GCC 12 takes the moved-from setup's unset proxy exceptions for uninitialised
-// when the temporary ends, a false alarm: every member has its initialiser.
+// GCC 12 takes the setup's unset proxy exceptions (an empty std::optional)
+// for uninitialised, a false alarm: every member has its initialiser. The
+// warning names the inlined function, so the pragma wraps it whole.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::unique_ptr<ResultSession> NewSession(const PagedSite& site, bool autoCheck) {
     auto session = std::make_unique<ResultSession>(ResultSession::Setup{site.Root()});

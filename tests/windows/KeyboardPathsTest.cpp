@@ -106,7 +106,7 @@ void KeyboardPathsTest::anEmptyListOffersFilterAndSettings() {
     WindowUnderTest ui("http://127.0.0.1:9/");
     QCOMPARE(ui.Results()->RowCount(), 0);  // before any search
     if (byKeyboard) {
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {});
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, {}, ui.Results()->mapToGlobal(QPoint()));
         QCoreApplication::sendEvent(ui.Results(), &menuKey);
     } else {
         RightClick(ui.Results(), ui.Results()->viewport()->rect().center());
