@@ -113,6 +113,10 @@ for step, what in [("session-settings-history", "the session, the saved settings
                    ("filter-bar-at-first-open", "(not at start-up: the filter bar, made when it first opens)")]:
     if step in parts:
         print(f"| (start-up step: {what}) | {statistics.median(parts[step]):.2f} ms | | | | |")
+    if step == "saved-place" and "constructed" in parts:
+        steps = ["session-settings-history", "controls", "saved-sort", "drop-down", "bind-session", "saved-place"]
+        rest = statistics.median(parts["constructed"]) - sum(statistics.median(parts[s]) for s in steps if s in parts)
+        print(f"| (start-up step: the window itself, before its controls) | {rest:.2f} ms | | | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 peak, peak_holding_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())
