@@ -1,6 +1,7 @@
 #include "session/ResultSession.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <algorithm>
 
 #include "member/MemberPages.h"
@@ -306,9 +307,10 @@ ResultSession::AddedPage ResultSession::AddPage(std::vector<ResultEntry> rows, i
     added.first = static_cast<int>(rows_.size());
     added.count = count;
     for (int id = added.first; id < added.first + count; ++id) added.changed.push_back(id);
-    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
     if (answered || count > 0) pages_[pageNumber] = {added.first, count};
-    loadedModel_->Append(std::move(rows));
+    SyncLoadedModelSoon();
     return added;
 }
 
@@ -354,6 +356,35 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
     if (autoCheck_ && (use != PageUse::More || showLoaded_)) ResolveRows(first, first + count - 1);
     if (use != PageUse::More) emit pageShown();
     emit loadedPagesChanged();
+}
+
+ResultTableModel* ResultSession::LoadedModel() const {
+    SyncLoadedModel();
+    return loadedModel_;
+}
+
+void ResultSession::SyncLoadedModel(std::size_t most) const {
+    const auto have = static_cast<std::size_t>(loadedModel_->rowCount());
+    if (have >= rows_.size()) return;
+    const std::size_t end = std::min(rows_.size(), have + most);
+    // Copies: the rows stay the session's, and what becomes of them reaches
+    // the model through rowChanged.
+    loadedModel_->Append(std::vector<ResultEntry>(rows_.begin() + static_cast<std::ptrdiff_t>(have),
+                                                  rows_.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+void ResultSession::SyncLoadedModelSoon() {
+    if (loadedSyncQueued_) return;
+    loadedSyncQueued_ = true;
+    // A timer, not a posted call: timers already due (a repaint, the user's
+    // input) go first, so the window gets a turn between the pieces.
+    QTimer::singleShot(0, this, [this] {
+        loadedSyncQueued_ = false;
+        SyncLoadedModel(kLoadedSyncRows);
+        if (static_cast<std::size_t>(loadedModel_->rowCount()) < rows_.size()) {
+            SyncLoadedModelSoon();
+        }
+    });
 }
 
 void ResultSession::EndBackgroundWork() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,8 +90,11 @@ class ResultSession : public QObject {
     // The rows of the page shown, in the site's order: model row r is id FirstShownId() + r.
     [[nodiscard]] ResultTableModel* Model() const { return model_; }
     // Every row loaded for the keyword; model row r is id r. Stale rows (page
-    // 0) stay in it for their ids' sake and are for views to hide.
-    [[nodiscard]] ResultTableModel* LoadedModel() const { return loadedModel_; }
+    // 0) stay in it for their ids' sake and are for views to hide. A page's
+    // rows join it in the turns of the event loop after the page is shown, a
+    // thousand a turn, so that a large page does not hold up the window;
+    // asking for the model brings it up to date at once.
+    [[nodiscard]] ResultTableModel* LoadedModel() const;
     [[nodiscard]] int FirstShownId() const { return shownFirst_; }
     // The id of the page shown's row `pageRow`, or -1; the page row of an id, or -1.
     [[nodiscard]] int ShownRowId(int pageRow) const;
@@ -218,6 +222,12 @@ class ResultSession : public QObject {
     AddedPage AddPage(std::vector<ResultEntry> rows, int pageNumber, bool answered);
     // Ends the loads LoadMorePages started.
     void StopMorePages();
+    // Appends to LoadedModel() the rows loaded since it last took any, at
+    // most `most` of them.
+    void SyncLoadedModel(std::size_t most = std::numeric_limits<std::size_t>::max()) const;
+    // The same in later turns of the event loop, kLoadedSyncRows a turn.
+    void SyncLoadedModelSoon();
+    static constexpr std::size_t kLoadedSyncRows = 1000;
     // The first page from `from` on, up to the count's last, not loaded (a
     // page that failed is not); 0 for none.
     [[nodiscard]] int NextPageToLoad(int from) const;
@@ -252,7 +262,8 @@ class ResultSession : public QObject {
     Paging paging_;
     LoadScheduler loads_;
     ResultTableModel* model_;        // the page shown
-    ResultTableModel* loadedModel_;  // every row loaded
+    ResultTableModel* loadedModel_;  // every row loaded, once SyncLoadedModel has run
+    bool loadedSyncQueued_ = false;
     std::function<Text()> keyword_;
     // The set: every row loaded for one keyword from one site, by id.
     std::vector<ResultEntry> rows_;

@@ -10,9 +10,9 @@ namespace trevolin {
 
 ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultTableModel::Replace(const std::vector<ResultEntry>& rows, const QString& rowName) {
+void ResultTableModel::Replace(std::vector<ResultEntry> rows, const QString& rowName) {
     beginResetModel();
-    rows_ = rows;
+    rows_ = std::move(rows);
     rowName_ = rowName;
     endResetModel();
 }

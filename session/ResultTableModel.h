@@ -28,7 +28,7 @@ class ResultTableModel final : public QAbstractTableModel {
     explicit ResultTableModel(QObject* parent = nullptr);
 
     // A new page: its rows and the text of every row's column 0.
-    void Replace(const std::vector<ResultEntry>& rows, const QString& rowName);
+    void Replace(std::vector<ResultEntry> rows, const QString& rowName);
     // More rows after the last.
     void Append(std::vector<ResultEntry> rows);
     // What column 0 of every row says.
