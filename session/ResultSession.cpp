@@ -307,8 +307,12 @@ ResultSession::AddedPage ResultSession::AddPage(std::vector<ResultEntry> rows, i
     added.first = static_cast<int>(rows_.size());
     added.count = count;
     for (int id = added.first; id < added.first + count; ++id) added.changed.push_back(id);
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    if (rows_.empty()) {
+        rows_ = std::move(rows);  // a new set takes the page's rows whole
+    } else {
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+    }
     if (answered || count > 0) pages_[pageNumber] = {added.first, count};
     SyncLoadedModelSoon();
     return added;
