@@ -479,7 +479,14 @@ void SearchWindow::ShowListNotices() {
     pageNotice_->Show(session_.PageNotice());
     if (loadedNotice_ == nullptr) return;
     const int listed = session_.Loaded().rows;
-    if (!loading && listed > 0 && loadedView_->rowCount() == 0 && !filterBar_->Filter().Empty()) {
+    const auto hidesAll = [this] {
+        if (loadedView_->rowCount() > 0 || filterBar_->Filter().Empty()) return false;
+        // The rows of a page just shown may still be on their way to the
+        // bar's model: asking for it brings them in first.
+        session_.LoadedModel();
+        return loadedView_->rowCount() == 0;
+    };
+    if (!loading && listed > 0 && hidesAll()) {
         loadedNotice_->Show(QStringLiteral("筛选条件隐藏了全部 %1 条").arg(listed),
                             QStringLiteral("清除筛选"), [this] { ClearFilter(); });
     } else {
