@@ -39,12 +39,16 @@ std::string Lower(std::string text) {
 
 std::string LinkParts::Origin() const {
     const bool defaultPort = (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
+#ifndef __clang__  // GCC's own warning; clang has none of that name
 #pragma GCC diagnostic push
 // GCC 12 at -O3 takes the literal + string below for a copy that overlaps
 // itself, a known false alarm: the strings are separate, nothing overlaps.
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     return scheme + "://" + host + (defaultPort ? "" : ":" + std::to_string(port));
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
 }
 
 std::string LinkParts::PathAndQuery() const { return query ? path + "?" + *query : path; }
@@ -72,12 +76,16 @@ std::optional<LinkParts> SplitWebLink(const Text& link) {
         TextToInteger(GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(""));
     if (parts.port <= 0 || parts.port > 65535) return std::nullopt;
     parts.path = GetPart(handle.get(), CURLUPART_PATH).value_or("/");
+#ifndef __clang__  // GCC's own warning; clang has none of that name
 #pragma GCC diagnostic push
 // GCC 12 at -O3 takes this assignment of a literal for a copy that overlaps
 // itself, a known false alarm: the literal is no part of the string.
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     if (parts.path.empty()) parts.path = "/";
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
     parts.query = GetPart(handle.get(), CURLUPART_QUERY);
     // "http://h/p?" has an empty query, which curl does not report.
     if (!parts.query && link.substr(0, hash).find('?') != Text::npos) parts.query = "";

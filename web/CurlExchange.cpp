@@ -65,12 +65,16 @@ std::optional<Target> ParseTarget(const Text& url) {
     const int port = TextToInteger(GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT));
     if (port <= 0 || port > 65535) return std::nullopt;
     std::string path = GetPart(handle.get(), CURLUPART_PATH);
+#ifndef __clang__  // GCC's own warning; clang has none of that name
 #pragma GCC diagnostic push
 // GCC 12 at -O3 takes this assignment of a literal for a copy that overlaps
 // itself, a known false alarm: the literal is no part of the string.
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     if (path.empty()) path = "/";
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
     const std::string query = GetPart(handle.get(), CURLUPART_QUERY);
     Target target;
     target.secure = scheme == "https";
