@@ -130,6 +130,12 @@ struct WindowUnderTest {
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Makes the window the active one, as a user's click on it would.
+inline void Activate(const WindowUnderTest& ui) {
+    ui.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
+}
+
 // How many requests the site has had for targets starting with `prefix`.
 inline int CountTargets(const site::SampleSite& site, const std::string& prefix) {
     int count = 0;

@@ -17,11 +17,6 @@ using namespace trevolin::testing;
 
 namespace {
 
-void Activate(const WindowUnderTest& ui) {
-    ui.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
-}
-
 // Types into the keyword box as a keyboard would.
 void Type(const WindowUnderTest& ui, const QString& typed) {
     for (const QChar character : typed) {

@@ -19,11 +19,6 @@ using namespace trevolin::testing;
 
 namespace {
 
-void Activate(const WindowUnderTest& ui) {
-    ui.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
-}
-
 QMenu* EmptyListMenu(const WindowUnderTest& ui) { return ui.Find<QMenu>("emptyListMenu"); }
 
 // Right-clicks the list at `at`, in its viewport's coordinates.
