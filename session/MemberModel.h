@@ -35,7 +35,7 @@ class MemberModel final : public QAbstractTableModel {
     static constexpr int kColumns = 2;
     static constexpr int kShareStateRole = trevolin::kShareStateRole;
     // The link as it opens, as code page 936 bytes (QByteArray), in every column.
-    static constexpr int kOpenLinkRole = Qt::UserRole + 3;
+    static constexpr int kOpenLinkRole = trevolin::kOpenLinkRole;
 
     explicit MemberModel(QObject* parent = nullptr);
 

@@ -15,6 +15,7 @@
 #include "shares/ShareCheck.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
+#include "web/CurlExchange.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -32,8 +33,6 @@ constexpr char kCheckKind[] = "check";         // a row's share link
 const std::string kPageWork = "page";
 // The pages LoadMorePages asked for, cancelled with their set.
 const std::string kMoreWork = "more-pages";
-// The member list's checks, cancelled with the list.
-const std::string kMemberWork = "member";
 constexpr char kMemberCheckKind[] = "member-check";
 
 // The host and port a page of the site comes from: at most the dispatcher's
@@ -65,11 +64,13 @@ struct ResultSession::LoadedPage {
     Text url;
     Text siteRoot;          // of the rows' links
     StoredKnowledge known;  // what the store knew of the rows' shares
+    unsigned long long search = 0;  // the search it belongs to
 };
 
 ResultSession::ResultSession(const Setup& setup, QObject* parent)
     : QObject(parent),
       setup_(setup),
+      exchange_(setup_.exchange ? setup_.exchange : std::make_shared<CurlExchange>()),
       siteRoot_(setup_.siteRoot),
       paging_(setup_.siteRoot),
       model_(new ResultTableModel(this)),
@@ -116,7 +117,11 @@ LoadedPages ResultSession::Loaded() const {
 bool ResultSession::Loading() const { return loads_.Pending(kResultList); }
 
 QString ResultSession::PageNotice() const {
-    if (Loading()) return loadingNotice_;
+    const bool serversLoading =
+        std::any_of(serverStatus_.begin(), serverStatus_.end(), [](const SourceStatus& status) {
+            return status.state == SourceStatus::State::Loading;
+        });
+    if (Loading() || (serversLoading && rows_.empty())) return loadingNotice_;
     return shownEmpty_ ? QStringLiteral("这一页没有资源") : QString();
 }
 
@@ -158,15 +163,18 @@ void ResultSession::SetProxy(const ProxyChoice& proxy) {
 }
 
 void ResultSession::Search(const Text& keyword) {
-    if (!HasSite()) return ShowNoSite();
+    if (!HasSite() && !HasServers()) return ShowNoSite();
     // Pages for the set the search ends give way to it at once.
     StopMorePages();
-    StartResultLoad(paging_.Search(keyword), keyword, PageUse::Search);
+    ++searchSerial_;
+    if (HasServers()) AskServers(keyword);
+    if (HasSite()) StartResultLoad(paging_.Search(keyword), keyword, PageUse::Search);
 }
 
 bool ResultSession::NextPage(const Text& keyword) {
     if (!HasSite()) {
-        ShowNoSite();
+        // Servers answer with all they have: there is no page to go on to.
+        if (!HasServers()) ShowNoSite();
         return true;
     }
     const std::optional<PageRequest> request = paging_.NextPage(keyword);
@@ -177,7 +185,7 @@ bool ResultSession::NextPage(const Text& keyword) {
 
 bool ResultSession::Jump(const Text& keyword, const Text& pageBoxText) {
     if (!HasSite()) {
-        ShowNoSite();
+        if (!HasServers()) ShowNoSite();
         return true;
     }
     const std::optional<PageRequest> request = paging_.Jump(keyword, pageBoxText);
@@ -200,16 +208,18 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
     const LoadOptions options = more ? LoadOptions({kMorePageKind, std::to_string(pageNumber)},
                                                    HostOf(url), LoadPriority::User, kMoreWork)
                                      : LoadOptions(kResultList, HostOf(url));
+    const unsigned long long search = searchSerial_;
     loads_.Start<LoadedPage>(
         options,
         [url, keyword, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = root,
-         nowMs = memory_.Now()](CancelToken& cancel) {
+         nowMs = memory_.Now(), search](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
             const ResultPage page = LoadResultPage(url, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
             LoadedPage loaded{keyword, page.ok, page.errorText, page.countText,
-                              {},      url,     siteRoot,       {}};
+                              {},      url,     siteRoot,       {},
+                              search};
             loaded.rows.reserve(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 ResultEntry& entry = loaded.rows.emplace_back();
@@ -240,7 +250,7 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
             }
             emit loadingChanged();
         },
-        LoadedPage{keyword, false, WebAccessErrorText(713), {}, {}, url, root, {}});
+        LoadedPage{keyword, false, WebAccessErrorText(713), {}, {}, url, root, {}, search});
     emit loadingChanged();
 }
 
@@ -254,6 +264,13 @@ void ResultSession::StopMorePages() {
 
 void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
     ++setSerial_;
+    setSearch_ = searchSerial_;
+    // Servers join a set when its search asks them.
+    loads_.CancelGroup(kServerWork);
+    setServers_.clear();
+    serverStatus_.clear();
+    serverRowIds_.clear();
+    siteError_.clear();
     // The rows go with their work; none is worth telling it stopped.
     loads_.CancelGroup(kPageWork);
     StopMorePages();
@@ -328,11 +345,14 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
         emit pageShown();
         return;
     }
-    // Rows of another keyword or site, or of a new search, start a new set.
-    if (use == PageUse::Search || page.keyword != setKeyword_ || page.siteRoot != setSiteRoot_) {
+    // Rows of another keyword or site, or of a new search, start a new set;
+    // the servers a search asked may have started it already.
+    if ((use == PageUse::Search && page.search != setSearch_) || page.keyword != setKeyword_ ||
+        page.siteRoot != setSiteRoot_) {
         StartSet(page.keyword, page.siteRoot);
     }
-    if (use != PageUse::More && !showLoaded_) EndBackgroundWork();
+    if (use != PageUse::More && !ListsAll()) EndBackgroundWork();
+    if (use != PageUse::More) siteError_ = page.ok ? QString() : ToQString(page.errorText);
     memory_.Take(std::move(page.known));
     if (page.ok) lastPage_ = RaisedLastPage(lastPage_, page.countText);
     const AddedPage added = AddPage(std::move(page.rows), pageNumber, page.ok);
@@ -357,9 +377,10 @@ void ResultSession::ApplyResultPage(LoadedPage& page, int pageNumber, PageUse us
         countTip_ = page.ok ? countLabel_ : countLabel_ + QLatin1Char('\n') + ToQString(page.url);
         pageLabel_ = ToQString(PageLabelText(pageNumber));
     }
-    if (autoCheck_ && (use != PageUse::More || showLoaded_)) ResolveRows(first, first + count - 1);
+    if (autoCheck_ && (use != PageUse::More || ListsAll())) ResolveRows(first, first + count - 1);
     if (use != PageUse::More) emit pageShown();
     emit loadedPagesChanged();
+    if (!setServers_.empty()) emit sourcesChanged();
 }
 
 ResultTableModel* ResultSession::LoadedModel() const {
@@ -445,6 +466,7 @@ void ResultSession::StartMorePages() {
 
 Text ResultSession::DetailPageUrl(int row) const {
     const ResultEntry* entry = Row(row);
+    if (entry != nullptr && entry->page == kServerRowPage) return {};
     return setSiteRoot_ + (entry != nullptr ? entry->detailLink : Text());
 }
 
@@ -480,6 +502,7 @@ void ResultSession::AnswerSelection(int row, const Text& link, const QString& wh
 
 void ResultSession::LoadMemberPage(int row) {
     const ResultEntry* entry = Row(row);
+    if (!AbilitiesOf(row).memberPages && entry != nullptr) return ShowOriginRows(row);
     const Text url = setSiteRoot_ + (entry != nullptr ? entry->memberLink : Text());
     const unsigned long long serial = setSerial_;
     struct Loaded {
@@ -568,7 +591,7 @@ void ResultSession::SetAutoCheck(bool on) {
 
 void ResultSession::ResolveShown() {
     ResolveRows(shownFirst_, shownFirst_ + shownCount_ - 1);
-    if (showLoaded_) ResolveRows(0, static_cast<int>(rows_.size()) - 1);
+    if (ListsAll()) ResolveRows(0, static_cast<int>(rows_.size()) - 1);
 }
 
 void ResultSession::ResolveRows(int first, int last) {
@@ -584,6 +607,17 @@ void ResultSession::ResolveRows(int first, int last) {
 }
 
 bool ResultSession::ApplyKnownShare(int row) {
+    if (!AbilitiesOf(row).detailPages) {
+        // The source gave the share itself; only its verdict may be known.
+        ResultEntry& entry = rows_[static_cast<std::size_t>(row)];
+        const std::optional<KnownVerdict> known = memory_.VerdictOf(entry.openLink);
+        if (!known) return false;
+        entry.state = StateOf(known->verdict);
+        entry.stateNote = known->why;
+        entry.checkedAtMs = known->checkedAtMs;
+        emit rowChanged(row, entry);
+        return true;
+    }
     const std::optional<ResolvedShare> share = memory_.Share(DetailPageUrl(row));
     if (!share) return false;
     ApplyShare(row, *share);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -22,11 +23,14 @@
 #include "session/ShareMemory.h"
 #include "session/SharePipeline.h"
 #include "session/ShareState.h"
+#include "session/SourceStatus.h"
+#include "sources/Source.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
 
+class HttpExchange;
 class MemberModel;
 class ResultTableModel;
 class Store;
@@ -36,11 +40,17 @@ class Store;
 // What 复制链接和提取码 copies: "链接：LINK 提取码：CODE".
 [[nodiscard]] QString LinkAndCodeText(const Text& openLink, const Text& code);
 
-// One row of a result page.
+// A row's page when a search server listed it: servers have no pages.
+inline constexpr int kServerRowPage = -1;
+
+// One row of a source: a result page of the site, or a search server's answer.
 struct ResultEntry {
     QString title;        // as the page gives it, every character kept
-    QString detailShown;  // the detail page's link as the page gives it
-    QString memberShown;  // the member page's link as the page gives it
+    // The site's detail page's link as the page gives it; a server row's share link.
+    QString detailShown;
+    // The site's member page's link as the page gives it; who listed a
+    // server row there ("tg:频道").
+    QString memberShown;
     Text detailLink;      // the same two links as they go back to the site
     Text memberLink;
     // Once the row's detail page has been read:
@@ -54,8 +64,14 @@ struct ResultEntry {
     // Where the site listed it: the result page (from 1) and the row's place
     // on that page (from 0). The site's order over several pages. Page 0: the
     // row's page has been loaded again since, and the row is listed no more.
+    // A server's row: kServerRowPage, and its place among the server's rows,
+    // newest first.
     int page = 0;
     int placeOnPage = 0;
+    // Where it came from: 0 the site, n the session's n-th server; its name.
+    int source = 0;
+    QString sourceName;
+    qint64 sharedAtMs = 0;  // when it was shared, as a server says; 0 unknown
 };
 
 // The pages of the keyword loaded in this run, as the filter bar sums them up.
@@ -79,6 +95,8 @@ class ResultSession : public QObject {
         // Where resolved shares and verdicts outlive the run; null for nowhere.
         std::shared_ptr<Store> store{};
         WallClock now = SystemWallClock();
+        // What the servers are asked through; null for libcurl's.
+        std::shared_ptr<HttpExchange> exchange{};
     };
 
     explicit ResultSession(const Setup& setup, QObject* parent = nullptr);
@@ -120,6 +138,24 @@ class ResultSession : public QObject {
     // each with how many rows are on it.
     [[nodiscard]] std::vector<std::pair<QString, int>> CloudCounts() const;
     [[nodiscard]] LoadScheduler& Loads() { return loads_; }
+
+    // The search servers the next search asks beside the site, in order:
+    // rows of the n-th are of source n. A search made keeps the servers it asked.
+    void SetServers(std::vector<std::shared_ptr<Source>> servers);
+    [[nodiscard]] bool HasServers() const { return !servers_.empty(); }
+    // Every source of the rows listed: the site first when one is set, then
+    // the servers the search asked.
+    [[nodiscard]] std::vector<SourceStatus> Sources() const;
+    // What the list's notice line says of the servers; empty for nothing.
+    [[nodiscard]] QString SourceNotice() const { return SourceNoticeText(Sources()); }
+    // What the source of the row can do; nothing for an id not loaded.
+    [[nodiscard]] SourceAbilities AbilitiesOf(int id) const;
+    // How long a server's answer is waited for.
+    void SetServerWait(std::chrono::milliseconds wait) { serverWait_ = wait; }
+    // A server that answered this quickly is asked once more after
+    // kAskAgainAfter: many answer with what they have and go on searching.
+    static constexpr std::chrono::milliseconds kQuickAnswer{5000};
+    static constexpr std::chrono::milliseconds kAskAgainAfter{8000};
 
     // The site of the next result page; the rows shown keep the site they
     // came from. Empty for none: a search then only says so.
@@ -196,6 +232,8 @@ class ResultSession : public QObject {
     void loadedPagesChanged();
     // Members() holds a new member list.
     void memberSharesShown();
+    // A source started, answered or failed; Sources() says how each is doing.
+    void sourcesChanged();
     // Something to say at a row: why it opened or copied nothing.
     void rowNote(int row, const QString& note);
     // `text` goes to the clipboard; it is the row's (-1 when a search has
@@ -204,6 +242,22 @@ class ResultSession : public QObject {
 
   private:
     struct LoadedPage;
+    struct ServerLoad;
+    // Asks every server of the next search; `again`: the same search's
+    // servers once more, whose new rows join those they gave.
+    void AskServers(const Text& keyword);
+    void AskServer(int source, const Text& keyword, bool again);
+    void ApplyServerAnswer(int source, const Text& keyword, ServerLoad& load, bool again);
+    // Lists the rows the server of a row gave from the same channel or
+    // plugin in the member list: servers have no member pages.
+    void ShowOriginRows(int row);
+    // The rows of every page loaded are resolved and checked, not only the
+    // page shown's: the filter bar lists them, or servers take part.
+    [[nodiscard]] bool ListsAll() const { return showLoaded_ || !setServers_.empty(); }
+    // The group of the servers' loads, cancelled with their set.
+    inline static const std::string kServerWork = "servers";
+    // The member list's checks, cancelled with the list.
+    inline static const std::string kMemberWork = "member";
     // How a result page came: the user's search (a new set), the user's
     // paging (shown), or a page loaded for the filter bar (not shown).
     enum class PageUse { Search, Show, More };
@@ -258,6 +312,15 @@ class ResultSession : public QObject {
     void CheckMemberShare(int index, bool again);
 
     Setup setup_;
+    std::shared_ptr<HttpExchange> exchange_;
+    std::vector<std::shared_ptr<Source>> servers_;     // of the next search
+    std::vector<std::shared_ptr<Source>> setServers_;  // those the set's search asked
+    std::vector<SourceStatus> serverStatus_;           // of setServers_
+    std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, share link): id
+    std::chrono::milliseconds serverWait_{30000};
+    unsigned long long searchSerial_ = 0;  // counts searches
+    unsigned long long setSearch_ = 0;     // the search the set belongs to
+    QString siteError_;                    // why the site's page shown failed
     Text siteRoot_;  // of the next result page
     Paging paging_;
     LoadScheduler loads_;

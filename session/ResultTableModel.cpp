@@ -64,6 +64,11 @@ QString ShareLines(const ResultEntry& row) {
     if (!row.openLink.empty()) lines << QStringLiteral("分享链接：") + ToQString(row.openLink);
     if (!row.cloudName.isEmpty()) lines << QStringLiteral("网盘：") + row.cloudName;
     if (!row.code.empty()) lines << QStringLiteral("提取码：") + ToQString(row.code);
+    if (row.sharedAtMs > 0) {
+        lines << QStringLiteral("分享时间：") +
+                     QDateTime::fromMSecsSinceEpoch(row.sharedAtMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    if (row.page == kServerRowPage) lines << QStringLiteral("来源：") + row.sourceName;
     const QString state = StateTipLines(row.state, StateName(row), row.stateNote, row.checkedAtMs,
                                         QDateTime::currentMSecsSinceEpoch());
     if (!state.isEmpty()) lines << state;
@@ -79,8 +84,13 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (row == nullptr) return {};
     if (role == kShareStateRole) return static_cast<int>(row->state);
     if (role == kSiteOrderRole) {
+        // A server's rows after the site's, each server's after the one before.
+        if (row->page == kServerRowPage) {
+            return (qlonglong(1) << 40) + (qlonglong(row->source) << 24) + row->placeOnPage + 1;
+        }
         return row->page > 0 ? qlonglong(row->page) * 100000 + row->placeOnPage + 1 : qlonglong(0);
     }
+    if (role == kSourceRole) return row->source == 0 ? QStringLiteral("site") : row->sourceName;
     if (role == kOpenLinkRole) {
         return QByteArray(row->openLink.data(), static_cast<qsizetype>(row->openLink.size()));
     }

@@ -18,12 +18,14 @@ class ResultTableModel final : public QAbstractTableModel {
     static constexpr int kColumns = 4;
     // The row's ShareState as an int, for the view to draw.
     static constexpr int kShareStateRole = trevolin::kShareStateRole;
-    // Where the site lists the row, as one number that sorts in its order
-    // (qlonglong); 0 for a row listed no more.
-    static constexpr int kSiteOrderRole = Qt::UserRole + 3;
-    // The share link as it opens (QByteArray, empty while unknown) and the net disk's name.
-    static constexpr int kOpenLinkRole = Qt::UserRole + 4;
-    static constexpr int kCloudRole = Qt::UserRole + 5;
+    // Where its source lists the row, as one number that sorts in their
+    // order, the site's rows first (qlonglong); 0 for a row listed no more.
+    static constexpr int kSiteOrderRole = trevolin::kOrderRole;
+    // The share link as it opens (QByteArray, empty while unknown), the net
+    // disk's name and the name of the row's source.
+    static constexpr int kOpenLinkRole = trevolin::kOpenLinkRole;
+    static constexpr int kCloudRole = trevolin::kCloudRole;
+    static constexpr int kSourceRole = trevolin::kSourceRole;
 
     explicit ResultTableModel(QObject* parent = nullptr);
 

@@ -47,12 +47,14 @@ struct RowFilter {
     TitleWords words;
     QString cloudName;  // "百度网盘"; empty for every net disk
     StateChoice state = StateChoice::Any;
+    QString source;  // the source's name ("site", a server's address); empty for every source
 
     [[nodiscard]] bool Empty() const {
-        return words.Empty() && cloudName.isEmpty() && state == StateChoice::Any;
+        return words.Empty() && cloudName.isEmpty() && state == StateChoice::Any &&
+               source.isEmpty();
     }
-    [[nodiscard]] bool Accepts(const QString& title, const QString& cloudName,
-                               ShareState state) const;
+    [[nodiscard]] bool Accepts(const QString& title, const QString& cloudName, ShareState state,
+                               const QString& sourceName = {}) const;
 };
 
 // Where a state sorts in column 0: 有效, 可访问, 需提取码, still being looked

@@ -66,6 +66,17 @@ std::vector<KnownVerdict> ShareBatch::CheckBareLinks(const std::vector<Text>& li
     return verdicts;
 }
 
+std::vector<KnownVerdict> ShareBatch::CheckShares(const std::vector<GivenShare>& shares) {
+    std::vector<KnownVerdict> verdicts(shares.size());
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        if (shares[i].openLink.empty()) continue;
+        StartCheck(i, shares[i].openLink, shares[i].code,
+                   [i, &verdicts](const KnownVerdict& known) { verdicts[i] = known; });
+    }
+    Wait();
+    return verdicts;
+}
+
 DetailAnswer ShareBatch::Resolve(const Text& detailUrl) {
     DetailAnswer resolved;
     ++pending_;

@@ -36,6 +36,13 @@ class ShareBatch {
     // The verdict on each link as found bare on a page; in the order given.
     // An empty link is not checked: its verdict is Unknown.
     [[nodiscard]] std::vector<KnownVerdict> CheckBareLinks(const std::vector<Text>& links);
+    // The verdict on each link as it opens, with the extraction code a
+    // source gave beside it; in the order given. An empty link is not checked.
+    struct GivenShare {
+        Text openLink;
+        Text code;
+    };
+    [[nodiscard]] std::vector<KnownVerdict> CheckShares(const std::vector<GivenShare>& shares);
     // One detail page's share, read from the page unless it is known.
     [[nodiscard]] DetailAnswer Resolve(const Text& detailUrl);
 

@@ -43,8 +43,14 @@ enum class Verdict;
 [[nodiscard]] QString StateTipLines(ShareState state, const QString& shown, const QString& why,
                                     qint64 checkedAtMs, qint64 nowMs);
 
-// The data role of a row's ShareState as an int, in every model of shares, so
-// one view proxy draws the state of either list.
-inline constexpr int kShareStateRole = Qt::UserRole + 2;
+// The data roles of every model of shares, one number each, so that one view
+// proxy reads either list and no two roles of two models share a number.
+enum ItemRole : int {
+    kShareStateRole = Qt::UserRole + 2,  // the row's ShareState as an int
+    kOrderRole,                          // where its source lists the row (qlonglong); 0 listed no more
+    kOpenLinkRole,                       // the share link as it opens (QByteArray); empty unknown
+    kCloudRole,                          // the net disk's name
+    kSourceRole,                         // the name of the row's source
+};
 
 }  // namespace trevolin

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "windows/ElidingLabel.h"
+#include "windows/PlainToolTip.h"
 
 namespace trevolin {
 
@@ -34,12 +35,18 @@ FilterBar::FilterBar(QWidget* parent)
       words_(new QLineEdit(this)),
       clouds_(new QComboBox(this)),
       states_(new QComboBox(this)),
+      sources_(new QComboBox(this)),
       summary_(new ElidingLabel(this)),
       more_(new QPushButton(QStringLiteral("加载更多页"), this)) {
     setObjectName(QStringLiteral("filterBar"));
     words_->setObjectName(QStringLiteral("filterWords"));
     clouds_->setObjectName(QStringLiteral("filterCloud"));
     states_->setObjectName(QStringLiteral("filterState"));
+    sources_->setObjectName(QStringLiteral("filterSource"));
+    sources_->addItem(QStringLiteral("全部来源"), QString());
+    sources_->setToolTip(QStringLiteral("来源：各来源的条数和状态"));
+    sources_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    sources_->hide();
     summary_->setObjectName(QStringLiteral("filterSummary"));
     more_->setObjectName(QStringLiteral("loadMorePages"));
 
@@ -62,12 +69,14 @@ FilterBar::FilterBar(QWidget* parent)
     row->addWidget(words_, 3);
     row->addWidget(clouds_);
     row->addWidget(states_);
+    row->addWidget(sources_);
     row->addWidget(summary_, 4);
     row->addWidget(more_);
 
     connect(words_, &QLineEdit::textChanged, this, &FilterBar::filterChanged);
     connect(clouds_, &QComboBox::currentIndexChanged, this, &FilterBar::filterChanged);
     connect(states_, &QComboBox::currentIndexChanged, this, &FilterBar::filterChanged);
+    connect(sources_, &QComboBox::currentIndexChanged, this, &FilterBar::filterChanged);
     connect(more_, &QPushButton::clicked, this, &FilterBar::moreRequested);
 }
 
@@ -77,7 +86,33 @@ StateChoice FilterBar::State() const {
     return StateChoiceOfId(states_->currentData().toString()).value_or(StateChoice::Any);
 }
 
-RowFilter FilterBar::Filter() const { return {ParseTitleWords(words_->text()), Cloud(), State()}; }
+QString FilterBar::Source() const { return sources_->currentData().toString(); }
+
+RowFilter FilterBar::Filter() const {
+    return {ParseTitleWords(words_->text()), Cloud(), State(), Source()};
+}
+
+void FilterBar::SetSources(const std::vector<SourceStatus>& sources) {
+    const QSignalBlocker quiet(sources_);
+    const QString chosen = Source();
+    // Renamed in place and added at the end, like the net disks.
+    int item = 1;
+    for (const SourceStatus& source : sources) {
+        if (item >= sources_->count()) sources_->addItem(QString(), source.name);
+        sources_->setItemText(item, SourceChoiceText(source));
+        sources_->setItemData(item, source.name);
+        // Why it failed is the item's tooltip, as plain text.
+        sources_->setItemData(item, source.error.isEmpty() ? QVariant() : QVariant(PlainToolTip(source.error)),
+                              Qt::ToolTipRole);
+        ++item;
+    }
+    while (sources_->count() > item) sources_->removeItem(sources_->count() - 1);
+    const int index = sources_->findData(chosen);
+    sources_->setCurrentIndex(std::max(0, index));
+    sources_->setVisible(sources.size() > 1);
+    // A source chosen that is gone: every source is listed again.
+    if (index < 0 && !chosen.isEmpty()) emit filterChanged();
+}
 
 void FilterBar::Restore(const QString& words, const QString& cloud, StateChoice state) {
     const QSignalBlocker quietWords(words_), quietClouds(clouds_), quietStates(states_);

@@ -10,6 +10,7 @@
 
 #include "session/ResultSession.h"
 #include "session/RowFilter.h"
+#include "session/SourceStatus.h"
 
 class QComboBox;
 class QLineEdit;
@@ -30,6 +31,8 @@ class FilterBar final : public QWidget {
     [[nodiscard]] QLineEdit* Words() const { return words_; }
     [[nodiscard]] QComboBox* Clouds() const { return clouds_; }
     [[nodiscard]] QComboBox* States() const { return states_; }
+    // 全部来源, then each source; shown only while there is more than one.
+    [[nodiscard]] QComboBox* Sources() const { return sources_; }
     [[nodiscard]] ElidingLabel* Summary() const { return summary_; }
     [[nodiscard]] QPushButton* MoreButton() const { return more_; }
 
@@ -37,6 +40,11 @@ class FilterBar final : public QWidget {
     // The net disk chosen: its name, empty for 全部网盘.
     [[nodiscard]] QString Cloud() const;
     [[nodiscard]] StateChoice State() const;
+    // The source chosen: its name, empty for 全部来源.
+    [[nodiscard]] QString Source() const;
+    // Lists the sources with their rows and states; the one chosen stays
+    // chosen while it is listed.
+    void SetSources(const std::vector<SourceStatus>& sources);
     // What the bar held when the program last ran; filterChanged follows.
     void Restore(const QString& words, const QString& cloud, StateChoice state);
     // The net disks the rows loaded are on, with how many rows each; the one
@@ -52,6 +60,7 @@ class FilterBar final : public QWidget {
     QLineEdit* words_;
     QComboBox* clouds_;
     QComboBox* states_;
+    QComboBox* sources_;
     ElidingLabel* summary_;
     QPushButton* more_;
 };

@@ -68,7 +68,8 @@ bool FilterBarProxy::PassesRules(int sourceRow) const {
     return filter_.Accepts(
         source.index(sourceRow, 1).data().toString(),
         source.data(cell, ResultTableModel::kCloudRole).toString(),
-        static_cast<ShareState>(source.data(cell, ResultTableModel::kShareStateRole).toInt()));
+        static_cast<ShareState>(source.data(cell, ResultTableModel::kShareStateRole).toInt()),
+        source.data(cell, ResultTableModel::kSourceRole).toString());
 }
 
 void FilterBarProxy::FindSameShares() {

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "windows/PlainToolTip.h"
 #include "windows/ProxyChain.h"
 
 namespace trevolin {
@@ -99,6 +100,8 @@ ReportList::ReportList(QAbstractItemModel* source, const std::vector<int>& width
     setShowGrid(true);
     setWordWrap(false);
     setTabKeyNavigation(false);  // Tab leaves the list instead of walking its cells
+    // Titles from pages and servers are shown as they stand, never as markup.
+    ShowPlainToolTips(this);
     rest_->setSingleShot(true);
     rest_->setInterval(kRestMs);
     connect(rest_, &QTimer::timeout, this, &ReportList::OnFocusRested);

@@ -394,7 +394,6 @@ void SearchWindow::BuildFilterBar() {
         QString::fromStdString(settings_->Value(Settings::FilterCloud)),
         StateChoiceOfId(QString::fromStdString(settings_->Value(Settings::FilterState)))
             .value_or(StateChoice::Any));
-    loadedView_->SetRowFilter(filterBar_->Filter());
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
     connect(loadedList_, &ReportList::emptyMenuRequested, emptyListMenu_,
@@ -406,6 +405,20 @@ void SearchWindow::BuildFilterBar() {
 bool SearchWindow::FilterBarOpen() const {
     // Whether the window itself is shown or not.
     return filterBar_ != nullptr && !filterBar_->isHidden();
+}
+
+bool SearchWindow::ListsAllRows() const { return FilterBarOpen() || session_.HasServers(); }
+
+void SearchWindow::SetServers(std::vector<std::shared_ptr<Source>> servers) {
+    session_.SetServers(std::move(servers));
+    const bool all = ListsAllRows();
+    if (all) BuildFilterBar();
+    if (loadedList_ == nullptr) return;
+    const bool focused = results_->hasFocus() || loadedList_->hasFocus();
+    loadedList_->setVisible(all);
+    results_->setVisible(!all);
+    if (focused) (all ? loadedList_ : results_)->setFocus(Qt::OtherFocusReason);
+    ShowListNotices();
 }
 
 void SearchWindow::ToggleFilterBar() {
@@ -425,8 +438,10 @@ void SearchWindow::ShowFilterBar(bool open) {
         filterBar_->isAncestorOf(QApplication::focusWidget()) || loadedList_->hasFocus();
     filterBar_->setVisible(open);
     SetFilterBarHeight(open ? FilterBar::kHeight : 0);
-    loadedList_->setVisible(open);
-    results_->setVisible(!open);
+    loadedList_->setVisible(ListsAllRows());
+    results_->setVisible(!ListsAllRows());
+    // The bar's rules apply while it is open.
+    loadedView_->SetRowFilter(open ? filterBar_->Filter() : RowFilter{});
     session_.SetShowLoadedPages(open);
     resultMenu_->hide();
     if (open) {
@@ -434,7 +449,7 @@ void SearchWindow::ShowFilterBar(bool open) {
         filterBar_->Words()->setFocus(Qt::ShortcutFocusReason);
     } else {
         SaveFilter();
-        if (focusInBar) results_->setFocus(Qt::OtherFocusReason);
+        if (focusInBar) (ListsAllRows() ? loadedList_ : results_)->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -447,7 +462,7 @@ void SearchWindow::SaveFilter() {
 }
 
 void SearchWindow::ApplyFilter() {
-    loadedView_->SetRowFilter(filterBar_->Filter());
+    loadedView_->SetRowFilter(FilterBarOpen() ? filterBar_->Filter() : RowFilter{});
     filterSave_->start();
     if (FilterBarOpen()) ShowLoadedPages();
 }
@@ -455,6 +470,7 @@ void SearchWindow::ApplyFilter() {
 void SearchWindow::ShowLoadedPages() {
     if (filterBar_ == nullptr) return;
     filterBar_->SetCloudCounts(session_.CloudCounts());
+    filterBar_->SetSources(session_.Sources());
     const LoadedPages loaded = session_.Loaded();
     filterBar_->SetSummary(FilterSummaryText(loaded, loadedView_->rowCount()));
     filterBar_->MoreButton()->setEnabled(!loaded.loading && loaded.more);
@@ -478,7 +494,8 @@ void SearchWindow::ShowListNotices() {
     }
     pageNotice_->Show(session_.PageNotice());
     if (loadedNotice_ == nullptr) return;
-    const int listed = session_.Loaded().rows;
+    int listed = 0;
+    for (const SourceStatus& source : session_.Sources()) listed += source.rows;
     const auto hidesAll = [this] {
         if (loadedView_->rowCount() > 0 || filterBar_->Filter().Empty()) return false;
         // The rows of a page just shown may still be on their way to the
@@ -490,7 +507,12 @@ void SearchWindow::ShowListNotices() {
         loadedNotice_->Show(QStringLiteral("筛选条件隐藏了全部 %1 条").arg(listed),
                             QStringLiteral("清除筛选"), [this] { ClearFilter(); });
     } else {
-        loadedNotice_->Show(loading || listed == 0 ? session_.PageNotice() : QString());
+        QString notice = loading || listed == 0 ? session_.PageNotice() : QString();
+        // Servers that failed or sent what was left out are named under the rows.
+        if (const QString sources = session_.SourceNotice(); !sources.isEmpty()) {
+            notice = notice.isEmpty() ? sources : notice + QStringLiteral("；") + sources;
+        }
+        loadedNotice_->Show(notice);
     }
 }
 
@@ -595,6 +617,10 @@ void SearchWindow::BindSession() {
     connect(&session_, &ResultSession::memberSharesShown, this, &SearchWindow::ShowMemberShares);
     connect(&session_, &ResultSession::rowNote, this, &SearchWindow::ShowNoteAt);
     connect(&session_, &ResultSession::copyRequested, this, &SearchWindow::Copy);
+    connect(&session_, &ResultSession::sourcesChanged, this, [this] {
+        ShowListNotices();
+        if (FilterBarOpen()) ShowLoadedPages();
+    });
 }
 
 void SearchWindow::ShowSecondCaption() {
@@ -678,7 +704,7 @@ void SearchWindow::OpenAtRow(const Text& link, int row) {
 
 std::pair<ReportList*, int> SearchWindow::ListRowOf(int id) const {
     if (session_.Row(id) == nullptr) return {nullptr, -1};
-    if (FilterBarOpen()) return {loadedList_, id};
+    if (ListsAllRows()) return {loadedList_, id};
     const int row = session_.ShownRowOf(id);
     return row >= 0 ? std::pair{results_, row} : std::pair<ReportList*, int>{nullptr, -1};
 }
@@ -720,6 +746,11 @@ void SearchWindow::ShowResultMenu(int row, QPoint at) {
     menuRow_ = row;
     const ResultEntry* entry = session_.Row(row);
     copyLinkAndCode_->setEnabled(entry != nullptr && !entry->code.empty());
+    // Rows of a source without detail pages have none to copy or open.
+    const bool detailPages = session_.AbilitiesOf(row).detailPages;
+    for (const char* name : {"copyDetailPageUrl", "openDetailPage"}) {
+        resultMenu_->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(detailPages);
+    }
     resultMenu_->popup(at);
 }
 

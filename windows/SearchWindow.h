@@ -81,6 +81,11 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] FilterBar* Filters();
     [[nodiscard]] ReportList* LoadedResults();
     [[nodiscard]] bool FilterBarOpen() const;
+    // The list shows every row loaded, from every source: the filter bar is
+    // open, or servers take part.
+    [[nodiscard]] bool ListsAllRows() const;
+    // The search servers the next search asks beside the site.
+    void SetServers(std::vector<std::shared_ptr<Source>> servers);
     // Opens the filter bar between the search row and the list, the list
     // giving up its height, or closes it, the page view back as it was.
     void ShowFilterBar(bool open);

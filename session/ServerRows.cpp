@@ -1,0 +1,31 @@
+#include "session/ServerRows.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <set>
+
+namespace trevolin {
+
+const Cloud& CloudOfServerRow(const SourceRow& row) {
+    const Cloud& byLink = CloudOfLink(row.shareLink);
+    if (byLink.id != "other" || row.cloud.empty()) return byLink;
+    const CloudRule* filed = ProcessCloudRules().RuleById(row.cloud);
+    return filed != nullptr ? filed->cloud : byLink;
+}
+
+void ListServerRows(std::vector<SourceRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SourceRow& a, const SourceRow& b) { return a.timeMs > b.timeMs; });
+    std::set<Text> seen;
+    std::erase_if(rows, [&seen](const SourceRow& row) {
+        return row.shareLink.empty() || !seen.insert(row.shareLink).second;
+    });
+}
+
+QString ServerRowTime(qint64 timeMs) {
+    if (timeMs == 0) return {};
+    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::UTC).toString(Qt::ISODate);
+}
+
+}  // namespace trevolin

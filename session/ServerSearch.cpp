@@ -1,0 +1,201 @@
+// The session's search servers: asked beside the site, their rows joining
+// the set as they answer.
+
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "session/MemberModel.h"
+#include "session/QtText.h"
+#include "session/ResultSession.h"
+#include "session/ResultTableModel.h"
+#include "session/ServerRows.h"
+#include "search/ResultPage.h"
+#include "shares/Clouds.h"
+#include "shares/ExtractionCode.h"
+#include "text/CodePage.h"
+
+namespace trevolin {
+namespace {
+
+constexpr char kServerKind[] = "server";  // a server's answer to the search
+
+}  // namespace
+
+// A server's answer as the worker leaves it for the window thread.
+struct ResultSession::ServerLoad {
+    SourceAnswer answer;
+    std::vector<ResultEntry> rows;  // newest first, one per share link
+    StoredKnowledge known;          // verdicts the store had on their links
+    std::chrono::milliseconds took{0};
+};
+
+void ResultSession::SetServers(std::vector<std::shared_ptr<Source>> servers) {
+    servers_ = std::move(servers);
+}
+
+SourceAbilities ResultSession::AbilitiesOf(int id) const {
+    const ResultEntry* entry = Row(id);
+    if (entry == nullptr) return {};
+    if (entry->source == 0) return {true, true, true};
+    const auto server = static_cast<std::size_t>(entry->source - 1);
+    return server < setServers_.size() ? setServers_[server]->Abilities() : SourceAbilities{};
+}
+
+std::vector<SourceStatus> ResultSession::Sources() const {
+    std::vector<SourceStatus> sources;
+    if (HasSite() || !pages_.empty()) {
+        SourceStatus& site = sources.emplace_back();
+        site.name = QStringLiteral("site");
+        site.site = true;
+        for (const auto& [page, span] : pages_) site.rows += span.second;
+        site.state = Loading()               ? SourceStatus::State::Loading
+                     : !siteError_.isEmpty() ? SourceStatus::State::Failed
+                     : pages_.empty()        ? SourceStatus::State::Idle
+                                             : SourceStatus::State::Answered;
+        site.error = siteError_;
+    }
+    sources.insert(sources.end(), serverStatus_.begin(), serverStatus_.end());
+    return sources;
+}
+
+void ResultSession::AskServers(const Text& keyword) {
+    StartSet(keyword, siteRoot_);
+    rowName_ = ToQString(ResultNameText(keyword));
+    loadedModel_->SetRowName(rowName_);
+    loadingNotice_ = QStringLiteral("正在搜索“%1”…").arg(ToQString(keyword));
+    setServers_ = servers_;
+    for (const std::shared_ptr<Source>& server : setServers_) {
+        SourceStatus& status = serverStatus_.emplace_back();
+        status.name = QString::fromStdString(server->Name());
+        status.state = SourceStatus::State::Loading;
+    }
+    for (int source = 1; source <= static_cast<int>(setServers_.size()); ++source) {
+        AskServer(source, keyword, false);
+    }
+    emit sourcesChanged();
+    emit loadedPagesChanged();
+}
+
+void ResultSession::AskServer(int source, const Text& keyword, bool again) {
+    const std::shared_ptr<Source> server = setServers_[static_cast<std::size_t>(source - 1)];
+    SourceQuery query;
+    query.keyword = Cp936ToUtf8(keyword);
+    query.proxy = setup_.proxy;
+    query.wait = serverWait_;
+    const QString name = QString::fromStdString(server->Name());
+    const unsigned long long search = setSearch_;
+    loads_.Start<ServerLoad>(
+        {{kServerKind, std::to_string(source)}, "server " + server->Name(), LoadPriority::User,
+         kServerWork},
+        [server, query, source, name, exchange = exchange_, store = memory_.Backing(),
+         nowMs = memory_.Now()](CancelToken& cancel) {
+            const auto started = std::chrono::steady_clock::now();
+            ServerLoad load;
+            load.answer = server->Search(query, *exchange, &cancel);
+            load.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            std::vector<SourceRow>& rows = load.answer.rows;
+            ListServerRows(rows);
+            std::vector<Text> openLinks;
+            for (const SourceRow& row : rows) {
+                ResultEntry& entry = load.rows.emplace_back();
+                entry.title = QString::fromStdString(row.title);
+                entry.detailShown = ToQString(row.shareLink);
+                entry.memberShown = QString::fromStdString(row.origin);
+                entry.shareLink = row.shareLink;
+                entry.code = row.code;
+                entry.openLink = LinkToOpen(row.shareLink, row.code);
+                entry.cloudName = QString::fromStdString(CloudOfServerRow(row).name);
+                entry.page = kServerRowPage;
+                entry.source = source;
+                entry.sourceName = name;
+                entry.sharedAtMs = row.timeMs;
+                openLinks.push_back(entry.openLink);
+            }
+            rows.clear();
+            if (!cancel.IsCancelled()) load.known = StoredFor(store.get(), {}, openLinks, nowMs);
+            return load;
+        },
+        [this, source, keyword, again, search](ServerLoad& load) {
+            if (search != setSearch_) return;
+            ApplyServerAnswer(source, keyword, load, again);
+        },
+        ServerLoad{{false, "搜索时出错", {}, 0, false}, {}, {}, {}});
+}
+
+void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoad& load,
+                                      bool again) {
+    SourceStatus& status = serverStatus_[static_cast<std::size_t>(source - 1)];
+    if (!load.answer.ok) {
+        // A second ask that fails leaves the first answer's rows as they are.
+        if (!again || status.rows == 0) {
+            status.state = SourceStatus::State::Failed;
+            status.error = QString::fromStdString(load.answer.error);
+        }
+        emit sourcesChanged();
+        emit pageShown();
+        return;
+    }
+    status.state = SourceStatus::State::Answered;
+    status.dropped = std::max(status.dropped, load.answer.droppedLinks);
+    status.cut = status.cut || load.answer.cut;
+    memory_.Take(std::move(load.known));
+    // Rows it gave before keep their ids and their places; new ones go after them.
+    int place = status.rows;
+    std::vector<int> fresh;
+    for (ResultEntry& row : load.rows) {
+        const auto [known, added] =
+            serverRowIds_.try_emplace({source, row.shareLink}, static_cast<int>(rows_.size()));
+        if (!added) continue;
+        row.placeOnPage = place++;
+        fresh.push_back(known->second);
+        rows_.push_back(std::move(row));
+    }
+    status.rows = place;
+    if (!fresh.empty()) SyncLoadedModelSoon();
+    for (const int id : fresh) {
+        ApplyKnownShare(id);
+        if (autoCheck_) CheckShareOf(id);
+    }
+    if (!again && load.took < kQuickAnswer) {
+        const unsigned long long search = setSearch_;
+        QTimer::singleShot(kAskAgainAfter, this, [this, source, keyword, search] {
+            if (search == setSearch_) AskServer(source, keyword, true);
+        });
+    }
+    if (!HasSite()) {
+        int rows = 0;
+        for (const SourceStatus& server : serverStatus_) rows += server.rows;
+        countLabel_ = QStringLiteral("搜索服务器共找到 %1 条").arg(rows);
+        countTip_ = countLabel_;
+    }
+    emit sourcesChanged();
+    emit loadedPagesChanged();
+    emit pageShown();
+}
+
+void ResultSession::ShowOriginRows(int row) {
+    const ResultEntry& selected = rows_[static_cast<std::size_t>(row)];
+    std::vector<MemberEntry> shares;
+    for (const ResultEntry& entry : rows_) {
+        if (entry.source != selected.source || entry.memberShown != selected.memberShown ||
+            entry.page == 0) {
+            continue;
+        }
+        MemberEntry& share = shares.emplace_back(
+            MemberEntryOf(entry.title, entry.detailShown, entry.shareLink));
+        share.openLink = entry.openLink;
+        share.code = entry.code;
+        share.cloudName = entry.cloudName;
+    }
+    ++memberSerial_;
+    loads_.CancelGroup(kMemberWork);
+    memberAsked_.assign(shares.size(), false);
+    members_->Replace(std::move(shares));
+    memberFailure_.clear();
+    emit memberSharesShown();
+}
+
+}  // namespace trevolin
