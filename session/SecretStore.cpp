@@ -1,5 +1,7 @@
 #include "session/SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMetaObject>
 #include <qt6keychain/keychain.h>
 
@@ -7,6 +9,21 @@ namespace trevolin {
 namespace {
 
 const QString kService = QStringLiteral("trevolin");
+
+// Whether a keyring service is on the session bus or would start when called.
+// QtKeychain's own answer without one is only "unknown error" where neither
+// libsecret nor a running wallet tells it more.
+bool KeyringOnTheBus() {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus == nullptr) return false;
+    const QStringList names = bus->registeredServiceNames().value() +
+                              bus->activatableServiceNames().value();
+    for (const char* service : {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6",
+                                "org.kde.kwalletd"}) {
+        if (names.contains(QLatin1StringView(service))) return true;
+    }
+    return false;
+}
 
 SecretFault FaultOf(const QKeychain::Job& job) {
     switch (job.error()) {
@@ -19,6 +36,7 @@ SecretFault FaultOf(const QKeychain::Job& job) {
         default:
             break;
     }
+    if (!KeyringOnTheBus()) return {SecretFault::Kind::NoKeyring, job.errorString()};
     return {SecretFault::Kind::Other, job.errorString()};
 }
 
