@@ -9,10 +9,11 @@ usage() { echo "usage: $0 [--run]" >&2; }
 
 # Building the client and the sample site (tests off), and what they need at
 # run time: Qt's own texts in Chinese, a CJK font, and xdg-open for links.
-# rsvg-convert renders the window icon at build time.
+# rsvg-convert renders the window icon at build time. QtKeychain keeps the
+# search servers' passwords in the desktop's keyring.
 run_packages=(
     build-essential cmake ninja-build pkg-config ccache
-    qt6-base-dev qt6-translations-l10n
+    qt6-base-dev qt6-translations-l10n qtkeychain-qt6-dev
     libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
     librsvg2-bin
     fonts-wqy-microhei

@@ -49,7 +49,7 @@ void Settings::Keep(const std::string& name, std::string text) {
 }
 
 SettingsValues Settings::Shown(const Text& siteRoot, const QString& proxy) const {
-    return {siteRoot, proxy, Value(AutoCheck), Value(HideDead)};
+    return {siteRoot, proxy, Value(AutoCheck), Value(HideDead), ReadServers(*this), {}};
 }
 
 void Settings::KeepSaved(const SettingsValues& saved, const SettingsValues& shown) {
@@ -58,6 +58,7 @@ void Settings::KeepSaved(const SettingsValues& saved, const SettingsValues& show
     if (saved.proxy != shown.proxy) Set(Proxy, saved.proxy.toStdString());
     Set(AutoCheck, saved.autoCheck);
     Set(HideDead, saved.hideDead);
+    if (saved.servers != shown.servers) KeepServers(*this, saved.servers);
 }
 
 std::pair<int, bool> Settings::CycleSort(int column) {

@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "session/ServerList.h"
 #include "text/Text.h"
 #include <utility>
+#include <vector>
 
 namespace trevolin {
 
@@ -25,6 +27,11 @@ struct SettingsValues {
     QString proxy;  // "HOST:PORT" as checked; empty for the environment's
     bool autoCheck = true;
     bool hideDead = false;
+    std::vector<ServerSetting> servers;
+    // The passwords typed in 设置 this time, by their keyring key
+    // (ServerPasswordKey): this run uses them even where no keyring kept
+    // them. Never kept in the settings.
+    std::map<QString, QString> passwords;
 };
 
 // How a value of type T is written in the store, and read back: nullopt for
@@ -68,6 +75,8 @@ class Settings final : public QObject {
     // (no site saved; the environment's proxy).
     inline static const SettingKey<std::string> SiteRoot{"siteRoot", {}};
     inline static const SettingKey<std::string> Proxy{"proxy", {}};
+    // The search servers, a JSON array (ServerList.h); empty for none.
+    inline static const SettingKey<std::string> Servers{"servers", {}};
     // What the filter bar holds: its words, the net disk's name (empty for
     // 全部网盘) and the state choice's id (StateChoiceId).
     inline static const SettingKey<std::string> FilterWords{"filterWords", {}};
@@ -120,11 +129,13 @@ class Settings final : public QObject {
     }
 
     // What 设置 showed when it opened: the site and proxy in use (this
-    // run's --site and --proxy among them) and the two switches.
+    // run's --site and --proxy among them), the two switches and the servers
+    // in use (this run's own among them).
     [[nodiscard]] SettingsValues Shown(const Text& siteRoot, const QString& proxy) const;
-    // Keeps what 设置 saved. The site and proxy are kept only when the user
-    // changed them from what the dialog showed, so that a run's --site and
-    // --proxy are not kept for later runs behind the user's back.
+    // Keeps what 设置 saved. The site, the proxy and the servers are kept
+    // only when the user changed them from what the dialog showed, so that a
+    // run's --site, --proxy and servers are not kept for later runs behind
+    // the user's back. The passwords are never kept here.
     void KeepSaved(const SettingsValues& saved, const SettingsValues& shown);
 
     // A click on a result list's heading at `column`: sorts by it, then the

@@ -3,11 +3,16 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 #include "search/Paging.h"
 #include "search/ResultPage.h"
@@ -22,6 +27,9 @@ namespace trevolin {
 namespace {
 
 const LoadKey kTestLoad{"settings-test"};
+const LoadKey kServerTestLoad{"settings-server-test"};
+// How many servers the list shows without scrolling.
+constexpr int kServerLinesShown = 4;
 
 // What 测试连接 found, made on the worker.
 struct TestOutcome {
@@ -128,11 +136,45 @@ QLabel* ProblemLabel(const char* name, QWidget* parent) {
     return label;
 }
 
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// `detail` with `prefix` before it, unless the server's own line already
+// starts with those words.
+QString Prefixed(const QString& prefix, const QString& detail) {
+    const QString bare = prefix.chopped(1);  // without its "："
+    if (detail.isEmpty()) return bare;
+    if (detail.startsWith(bare)) return detail;
+    return prefix + detail;
+}
+
+// The list's line for a server: its address, marked when it is off.
+QString ServerItemText(const ServerSetting& server) {
+    QString text = server.url.isEmpty() ? QStringLiteral("（未填写地址）") : server.url;
+    if (!server.on) text += QStringLiteral("（未启用）");
+    return text;
+}
+
 }  // namespace
 
+QString HealthLine(const SourceHealth& health) {
+    const QString detail = OneShortLine(Utf8(health.detail));
+    switch (health.state) {
+        case SourceHealth::State::Ok:
+            return Prefixed(QStringLiteral("正常："), detail);
+        case SourceHealth::State::NeedsLogin:
+            return QStringLiteral("需要登录");
+        case SourceHealth::State::LoginFailed:
+            return Prefixed(QStringLiteral("登录失败："), detail);
+        case SourceHealth::State::Failed:
+            break;
+    }
+    return detail.isEmpty() ? QStringLiteral("连接失败") : detail;
+}
+
 SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment environment,
-                               QWidget* parent)
-    : QDialog(parent), environment_(std::move(environment)) {
+                               QWidget* parent, ServerTools servers)
+    : QDialog(parent), environment_(std::move(environment)), tools_(std::move(servers)) {
+    if (!tools_.secrets) tools_.secrets = std::make_shared<DesktopKeyring>();
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("设置"));
     setFont(LayoutFont());
@@ -190,6 +232,7 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     save->setText(QStringLiteral("保存"));
     save->setObjectName(QStringLiteral("save"));
     save->setDefault(true);
+    saveButton_ = save;
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
     cancel->setText(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -211,7 +254,36 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     grid->addWidget(proxyProblem_, 5, 1, 1, 2);
     grid->addWidget(autoCheck_, 6, 1, 1, 2);
     grid->addWidget(hideDead_, 7, 1, 1, 2);
-    grid->addWidget(buttons, 8, 0, 1, 3);
+    BuildServerSection(shown.servers);
+    auto* serverBox = new QGroupBox(QStringLiteral("搜索服务器"), this);
+    serverBox->setObjectName(QStringLiteral("serverBox"));
+    auto* serverGrid = new QGridLayout(serverBox);
+    auto* listButtons = new QVBoxLayout;
+    listButtons->addWidget(addServer_);
+    listButtons->addWidget(removeServer_);
+    listButtons->addStretch();
+    serverGrid->addWidget(serverList_, 0, 0, 1, 2);
+    serverGrid->addLayout(listButtons, 0, 2);
+    auto* urlLabel = new QLabel(QStringLiteral("地址："), serverBox);
+    urlLabel->setBuddy(serverUrl_);
+    auto* userLabel = new QLabel(QStringLiteral("用户名："), serverBox);
+    userLabel->setBuddy(serverUser_);
+    auto* passwordLabel = new QLabel(QStringLiteral("密码："), serverBox);
+    passwordLabel->setBuddy(serverPassword_);
+    serverGrid->addWidget(urlLabel, 1, 0);
+    serverGrid->addWidget(serverUrl_, 1, 1);
+    serverGrid->addWidget(serverOn_, 1, 2);
+    serverGrid->addWidget(userLabel, 2, 0);
+    serverGrid->addWidget(serverUser_, 2, 1);
+    serverGrid->addWidget(passwordLabel, 3, 0);
+    serverGrid->addWidget(serverPassword_, 3, 1);
+    serverGrid->addWidget(serverTest_, 3, 2);
+    serverGrid->addWidget(serverProblem_, 4, 1, 1, 2);
+    serverGrid->addWidget(serverResult_, 5, 1, 1, 2);
+    serverGrid->setColumnStretch(1, 1);
+    grid->addWidget(serverBox, 8, 0, 1, 3);
+    grid->addWidget(keyringNote_, 9, 0, 1, 3);
+    grid->addWidget(buttons, 10, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // As tall as what it says; not to be maximised.
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -233,6 +305,7 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
 
     siteField_->setFocus();
     siteField_->selectAll();
+    ReadKeptPasswords();
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
@@ -312,16 +385,343 @@ void SettingsDialog::TestConnection() {
 }
 
 void SettingsDialog::accept() {
+    if (writing_) return;
     const std::optional<Text> site = CheckedSite();
     const std::optional<QString> proxy = CheckedProxy();
     if (!site || !proxy) return FocusRefused(site.has_value());
-    emit saved({*site, *proxy, autoCheck_->isChecked(), hideDead_->isChecked()});
+    std::optional<std::vector<ServerSetting>> servers = CheckedServers();
+    if (!servers) return;
+    if (keyringRefused_) return Save(*site, *proxy, *std::move(servers));
+    WritePasswords([this, site = *site, proxy = *proxy, servers = *std::move(servers)] {
+        if (!keyringRefused_) Save(site, proxy, servers);
+    });
+}
+
+void SettingsDialog::Save(const Text& site, const QString& proxy,
+                          std::vector<ServerSetting> servers) {
+    RemoveDroppedPasswords(servers);
+    SettingsValues values;
+    values.siteRoot = site;
+    values.proxy = proxy;
+    values.autoCheck = autoCheck_->isChecked();
+    values.hideDead = hideDead_->isChecked();
+    for (const ServerRow& row : servers_) {
+        if (row.typed) values.passwords[ServerPasswordKey(row.server)] = *row.typed;
+    }
+    values.servers = std::move(servers);
+    emit saved(values);
     QDialog::accept();
 }
 
 void SettingsDialog::done(int result) {
     loads_.CancelAll();
     QDialog::done(result);
+}
+
+void SettingsDialog::BuildServerSection(const std::vector<ServerSetting>& servers) {
+    serverList_ = new QListWidget(this);
+    serverList_->setObjectName(QStringLiteral("serverList"));
+    serverList_->setFixedHeight(serverList_->fontMetrics().height() * kServerLinesShown +
+                                2 * serverList_->frameWidth() + 4);
+    addServer_ = new QPushButton(QStringLiteral("添加"), this);
+    addServer_->setObjectName(QStringLiteral("addServer"));
+    removeServer_ = new QPushButton(QStringLiteral("删除"), this);
+    removeServer_->setObjectName(QStringLiteral("removeServer"));
+    serverUrl_ = new QLineEdit(this);
+    serverUrl_->setObjectName(QStringLiteral("serverUrl"));
+    serverUrl_->setPlaceholderText(QStringLiteral("例如 http://127.0.0.1:8888/"));
+    serverOn_ = new QCheckBox(QStringLiteral("启用"), this);
+    serverOn_->setObjectName(QStringLiteral("serverOn"));
+    serverUser_ = new QLineEdit(this);
+    serverUser_->setObjectName(QStringLiteral("serverUser"));
+    serverUser_->setPlaceholderText(QStringLiteral("不需要登录则留空"));
+    serverPassword_ = new QLineEdit(this);
+    serverPassword_->setObjectName(QStringLiteral("serverPassword"));
+    serverPassword_->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* field : {serverUrl_, serverUser_, serverPassword_}) {
+        field->setMaxLength(kMostSettingLength);
+    }
+    serverTest_ = new QPushButton(QStringLiteral("测试连接"), this);
+    serverTest_->setObjectName(QStringLiteral("serverTest"));
+    serverTest_->setAutoDefault(false);
+    for (QPushButton* button : {addServer_, removeServer_}) button->setAutoDefault(false);
+    serverProblem_ = ProblemLabel("serverProblem", this);
+    serverProblem_->setTextFormat(Qt::PlainText);
+    serverResult_ = new QLabel(this);
+    serverResult_->setObjectName(QStringLiteral("serverResult"));
+    serverResult_->setTextFormat(Qt::PlainText);
+    serverResult_->setWordWrap(true);
+    serverResult_->hide();
+    keyringNote_ = ProblemLabel("keyringNote", this);
+    keyringNote_->setTextFormat(Qt::PlainText);
+
+    for (const ServerSetting& server : servers) {
+        ServerRow row;
+        row.server = server;
+        row.keptKey = ServerPasswordKey(server);
+        servers_.push_back(std::move(row));
+        serverList_->addItem(ServerItemText(server));
+    }
+    connect(serverList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        // A test's answer and a refusal are about the server they were for.
+        DropServerTest();
+        Say(serverProblem_, {});
+        ShowServer(row);
+    });
+    connect(addServer_, &QPushButton::clicked, this, &SettingsDialog::AddServer);
+    connect(removeServer_, &QPushButton::clicked, this, &SettingsDialog::RemoveServer);
+    connect(serverTest_, &QPushButton::clicked, this, &SettingsDialog::TestServer);
+    connect(serverUrl_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (ServerRow* row = CurrentServer()) row->server.url = text;
+        ServerEdited();
+    });
+    connect(serverUser_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (ServerRow* row = CurrentServer()) row->server.user = text;
+        ServerEdited();
+    });
+    connect(serverPassword_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (ServerRow* row = CurrentServer()) {
+            row->typed = text;
+            row->typedSaved = false;
+        }
+        keyringRefused_ = false;
+        Say(keyringNote_, {});
+        ServerEdited();
+    });
+    connect(serverOn_, &QCheckBox::clicked, this, [this](bool on) {
+        if (ServerRow* row = CurrentServer()) row->server.on = on;
+        ServerEdited();
+    });
+    ShowServer(servers_.empty() ? -1 : 0);
+    if (!servers_.empty()) serverList_->setCurrentRow(0);
+}
+
+// Asks the keyring which servers have a password, to show them as set; the
+// passwords themselves stay out of the fields.
+void SettingsDialog::ReadKeptPasswords() {
+    for (const ServerRow& row : servers_) {
+        const QString key = row.keptKey;
+        tools_.secrets->Read(key, this, [this, key](std::optional<QString> password, SecretFault) {
+            if (!password) return;
+            for (ServerRow& each : servers_) {
+                if (each.keptKey == key) each.passwordKept = true;
+            }
+            ShowServer(serverList_->currentRow());
+        });
+    }
+}
+
+SettingsDialog::ServerRow* SettingsDialog::CurrentServer() {
+    const int row = serverList_->currentRow();
+    return row >= 0 && row < static_cast<int>(servers_.size()) ? &servers_[static_cast<std::size_t>(row)]
+                                                               : nullptr;
+}
+
+void SettingsDialog::ShowServer(int row) {
+    const bool any = row >= 0 && row < static_cast<int>(servers_.size());
+    for (QWidget* field : std::initializer_list<QWidget*>{serverUrl_, serverOn_, serverUser_,
+                                                          serverPassword_, removeServer_}) {
+        field->setEnabled(any);
+    }
+    serverTest_->setEnabled(any && tools_.tester != nullptr);
+    const ServerRow* shown = any ? &servers_[static_cast<std::size_t>(row)] : nullptr;
+    const bool cursorStays = shown != nullptr && shown == CurrentServer();
+    auto fill = [cursorStays](QLineEdit* field, const QString& text) {
+        if (field->text() == text) return;
+        const int at = field->cursorPosition();
+        field->setText(text);
+        if (cursorStays) field->setCursorPosition(at);
+    };
+    fill(serverUrl_, shown ? shown->server.url : QString());
+    fill(serverUser_, shown ? shown->server.user : QString());
+    fill(serverPassword_, shown && shown->typed ? *shown->typed : QString());
+    serverOn_->setChecked(shown ? shown->server.on : true);
+    // A kept password belongs to the address and user it was saved for.
+    const bool kept = shown && !shown->typed && shown->passwordKept &&
+                      ServerPasswordKey(shown->server) == shown->keptKey;
+    serverPassword_->setPlaceholderText(kept ? QStringLiteral("已保存") : QString());
+}
+
+void SettingsDialog::ServerEdited() {
+    DropServerTest();
+    Say(serverProblem_, {});
+    RefreshServerItem(serverList_->currentRow());
+    // The placeholder follows the address and user typed.
+    ShowServer(serverList_->currentRow());
+}
+
+void SettingsDialog::RefreshServerItem(int row) {
+    if (QListWidgetItem* item = serverList_->item(row)) {
+        item->setText(ServerItemText(servers_[static_cast<std::size_t>(row)].server));
+    }
+}
+
+void SettingsDialog::DropServerTest() {
+    ++serverEdits_;
+    loads_.Cancel(kServerTestLoad);
+    Say(serverResult_, {});
+}
+
+void SettingsDialog::AddServer() {
+    DropServerTest();
+    servers_.push_back({});
+    serverList_->addItem(ServerItemText({}));
+    serverList_->setCurrentRow(serverList_->count() - 1);
+    serverUrl_->setFocus();
+}
+
+void SettingsDialog::RemoveServer() {
+    const int row = serverList_->currentRow();
+    if (row < 0 || row >= static_cast<int>(servers_.size())) return;
+    DropServerTest();
+    Say(serverProblem_, {});
+    const ServerRow& removed = servers_[static_cast<std::size_t>(row)];
+    if (!removed.keptKey.isEmpty()) droppedKeys_.push_back(removed.keptKey);
+    servers_.erase(servers_.begin() + row);
+    delete serverList_->takeItem(row);
+    ShowServer(serverList_->currentRow());
+}
+
+void SettingsDialog::TestServer() {
+    const int row = serverList_->currentRow();
+    DropServerTest();
+    const std::optional<ServerSetting> server = CheckedServer(row);
+    if (!server || !tools_.tester) return;
+    const ServerRow& shown = servers_[static_cast<std::size_t>(row)];
+    if (shown.typed || !shown.passwordKept || ServerPasswordKey(*server) != shown.keptKey) {
+        return StartServerTest(*server, shown.typed.value_or(QString()));
+    }
+    // The kept password, read for the test alone.
+    Say(serverResult_, QStringLiteral("正在连接…"));
+    const unsigned edits = serverEdits_;
+    tools_.secrets->Read(shown.keptKey, this,
+                         [this, edits, server = *server](std::optional<QString> password,
+                                                         SecretFault) {
+                             if (edits == serverEdits_) {
+                                 StartServerTest(server, password.value_or(QString()));
+                             }
+                         });
+}
+
+void SettingsDialog::StartServerTest(const ServerSetting& server, const QString& password) {
+    Say(serverResult_, QStringLiteral("正在连接…"));
+    loads_.Start<SourceHealth>(
+        {kServerTestLoad, SiteQueueOf(ToText(server.url))},
+        [tester = tools_.tester, server, password](CancelToken&) {
+            return tester(server, password);
+        },
+        [this](SourceHealth& health) { Say(serverResult_, HealthLine(health)); },
+        SourceHealth{SourceHealth::State::Failed, "连接失败"});
+}
+
+std::optional<ServerSetting> SettingsDialog::CheckedServer(int row) {
+    if (row < 0 || row >= static_cast<int>(servers_.size())) return std::nullopt;
+    ServerRow& edited = servers_[static_cast<std::size_t>(row)];
+    const QString given = edited.server.url.trimmed();
+    const CheckedAddress checked = CheckWebAddress(given, true);
+    QString problem;
+    if (given.isEmpty()) {
+        problem = QStringLiteral("请填写服务器地址");
+    } else if (checked.fault != AddressFault::None) {
+        problem = AddressFaultChinese(checked.fault);
+    } else if (!QUrl(given).userInfo().isEmpty()) {
+        problem = QStringLiteral("地址中不能含用户名或密码，请填在下面的栏中");
+    }
+    if (!problem.isEmpty()) {
+        serverList_->setCurrentRow(row);
+        Say(serverProblem_, QStringLiteral("服务器地址有误：") + problem);
+        serverUrl_->setFocus();
+        serverUrl_->selectAll();
+        return std::nullopt;
+    }
+    // As every load and the store then have it: its closing "/", its host in ASCII.
+    edited.server.url = ToQString(checked.address);
+    edited.server.user = edited.server.user.trimmed();
+    RefreshServerItem(row);
+    if (row == serverList_->currentRow()) ShowServer(row);
+    return edited.server;
+}
+
+std::optional<std::vector<ServerSetting>> SettingsDialog::CheckedServers() {
+    std::vector<ServerSetting> checked;
+    std::set<QString> keys;
+    for (int row = 0; row < static_cast<int>(servers_.size()); ++row) {
+        std::optional<ServerSetting> server = CheckedServer(row);
+        if (!server) return std::nullopt;
+        // One password per address and user.
+        if (!keys.insert(ServerPasswordKey(*server)).second) {
+            serverList_->setCurrentRow(row);
+            Say(serverProblem_, QStringLiteral("这个服务器和用户名已在列表中"));
+            serverUrl_->setFocus();
+            return std::nullopt;
+        }
+        checked.push_back(*std::move(server));
+    }
+    Say(serverProblem_, {});
+    return checked;
+}
+
+void SettingsDialog::WritePasswords(std::function<void()> then) {
+    struct Pending {
+        int left = 1;  // the writes, and this call until it has started them all
+        bool noKeyring = false;
+        QString otherFault;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto answered = [this, pending, then = std::move(then)] {
+        if (--pending->left > 0) return;
+        writing_ = false;
+        saveButton_->setEnabled(true);
+        if (pending->noKeyring) {
+            keyringRefused_ = true;
+            Say(keyringNote_, QStringLiteral("没有可用的密钥环，密码未保存。"
+                                             "再按“保存”则密码只在本次运行中使用"));
+        } else if (!pending->otherFault.isEmpty()) {
+            keyringRefused_ = true;
+            Say(keyringNote_, QStringLiteral("密码未保存：") + OneShortLine(pending->otherFault) +
+                                  QStringLiteral("。再按“保存”则密码只在本次运行中使用"));
+        } else {
+            Say(keyringNote_, {});
+        }
+        then();
+    };
+    writing_ = true;
+    saveButton_->setEnabled(false);
+    for (ServerRow& row : servers_) {
+        if (!row.typed || row.typedSaved) continue;
+        ++pending->left;
+        const QString key = ServerPasswordKey(row.server);
+        auto done = [this, pending, answered, key](SecretFault fault) {
+            if (fault.kind == SecretFault::Kind::NoKeyring) pending->noKeyring = true;
+            if (fault.kind == SecretFault::Kind::Other) pending->otherFault = fault.text;
+            if (fault.ok()) {
+                for (ServerRow& each : servers_) {
+                    if (ServerPasswordKey(each.server) == key) each.typedSaved = true;
+                }
+            }
+            answered();
+        };
+        if (row.typed->isEmpty()) {
+            tools_.secrets->Remove(key, this, done);
+        } else {
+            tools_.secrets->Write(key, *row.typed, this, done);
+        }
+    }
+    answered();
+}
+
+// A password kept for a server that is gone, or for an address or user it no
+// longer has, is removed; nothing waits for the keyring's answer.
+void SettingsDialog::RemoveDroppedPasswords(const std::vector<ServerSetting>& saved) {
+    std::set<QString> inUse;
+    for (const ServerSetting& server : saved) inUse.insert(ServerPasswordKey(server));
+    std::vector<QString> dropped = droppedKeys_;
+    for (const ServerRow& row : servers_) {
+        if (!row.keptKey.isEmpty()) dropped.push_back(row.keptKey);
+    }
+    for (const QString& key : dropped) {
+        if (!inUse.contains(key)) tools_.secrets->Remove(key, this, [](SecretFault) {});
+    }
 }
 
 }  // namespace trevolin

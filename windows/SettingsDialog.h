@@ -5,22 +5,44 @@
 // says why beside it and the dialog stays open. 测试连接 loads one result
 // page of the site typed, through the proxy typed, off the window thread,
 // and counts it a success only when the page has the site's result count.
+// Below them, the search servers: their addresses, switches and logins, the
+// passwords going to the desktop's keyring when saved.
 
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "session/LoadScheduler.h"
+#include "session/SecretStore.h"
+#include "session/ServerList.h"
 #include "session/Settings.h"
+#include "sources/Source.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace trevolin {
+
+// Asks a search server whether it answers, with this password; runs on a
+// worker thread.
+using ServerTester = std::function<SourceHealth(const ServerSetting&, const QString& password)>;
+
+// What 设置 needs for the search servers.
+struct ServerTools {
+    ServerTester tester;                    // none: the servers' 测试连接 is off
+    std::shared_ptr<SecretKeeper> secrets;  // none: the desktop's keyring
+};
+
+// The line a server's 测试连接 shows for its answer.
+[[nodiscard]] QString HealthLine(const SourceHealth& health);
 
 class SettingsDialog final : public QDialog {
     Q_OBJECT
@@ -30,9 +52,12 @@ class SettingsDialog final : public QDialog {
     static constexpr char16_t kTestKeyword[] = u"C语言";
 
     // `environment`: the proxy variables, for an empty proxy field.
-    SettingsDialog(const SettingsValues& shown, ProxyEnvironment environment, QWidget* parent);
+    SettingsDialog(const SettingsValues& shown, ProxyEnvironment environment, QWidget* parent,
+                   ServerTools servers = {});
 
-    // Saves when both fields pass their checks.
+    // Saves when every field passes its checks and the passwords typed went
+    // to the keyring. Where no keyring answers it says so and stays open;
+    // saving again then keeps the passwords for this run only.
     void accept() override;
     // Closing, by whatever way, drops a 测试连接 still running.
     void done(int result) override;
@@ -41,10 +66,43 @@ class SettingsDialog final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   signals:
-    // The checked values, as saved; the dialog closes after this.
+    // The checked values, as saved, with the passwords typed; the dialog
+    // closes after this.
     void saved(const SettingsValues& values);
 
   private:
+    // A server as the dialog edits it.
+    struct ServerRow {
+        ServerSetting server;
+        // The keyring key of its password as the dialog opened; empty for a
+        // server added here.
+        QString keptKey;
+        bool passwordKept = false;     // the keyring holds a password under keptKey
+        std::optional<QString> typed;  // typed here; empty to remove the kept one
+        bool typedSaved = false;       // the keyring took `typed`
+    };
+
+    void BuildServerSection(const std::vector<ServerSetting>& servers);
+    void ReadKeptPasswords();
+    [[nodiscard]] ServerRow* CurrentServer();
+    void ShowServer(int row);
+    void ServerEdited();
+    void RefreshServerItem(int row);
+    void AddServer();
+    void RemoveServer();
+    void TestServer();
+    void StartServerTest(const ServerSetting& server, const QString& password);
+    void DropServerTest();
+    // The servers as they are saved, or nothing after saying why beside the
+    // first refused one.
+    [[nodiscard]] std::optional<std::vector<ServerSetting>> CheckedServers();
+    [[nodiscard]] std::optional<ServerSetting> CheckedServer(int row);
+    // Writes the passwords typed and not yet kept; `then` runs when every
+    // write has answered.
+    void WritePasswords(std::function<void()> then);
+    void RemoveDroppedPasswords(const std::vector<ServerSetting>& saved);
+    void Save(const Text& site, const QString& proxy, std::vector<ServerSetting> servers);
+
     void TestConnection();
     // The site field's root, or nothing after saying why beside the field.
     [[nodiscard]] std::optional<Text> CheckedSite();
@@ -66,6 +124,27 @@ class SettingsDialog final : public QDialog {
     QLabel* proxyProblem_ = nullptr;
     QCheckBox* autoCheck_ = nullptr;
     QCheckBox* hideDead_ = nullptr;
+
+    ServerTools tools_;
+    std::vector<ServerRow> servers_;
+    std::vector<QString> droppedKeys_;  // kept passwords of servers removed here
+    // Bumped by every edit, so that a password read for a test that was
+    // dropped meanwhile starts nothing.
+    unsigned serverEdits_ = 0;
+    bool keyringRefused_ = false;  // said so; the next save keeps them for this run
+    bool writing_ = false;
+    QListWidget* serverList_ = nullptr;
+    QPushButton* addServer_ = nullptr;
+    QPushButton* removeServer_ = nullptr;
+    QLineEdit* serverUrl_ = nullptr;
+    QCheckBox* serverOn_ = nullptr;
+    QLineEdit* serverUser_ = nullptr;
+    QLineEdit* serverPassword_ = nullptr;
+    QPushButton* serverTest_ = nullptr;
+    QLabel* serverProblem_ = nullptr;
+    QLabel* serverResult_ = nullptr;
+    QLabel* keyringNote_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
 };
 
 }  // namespace trevolin

@@ -3,11 +3,16 @@
 // next loads of the running window; 测试连接 says what a search would find.
 
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
+#include "session/SecretStore.h"
 #include "session/Settings.h"
 #include "store/Store.h"
 #include "tests/support/LoopbackServer.h"
@@ -60,6 +65,63 @@ void EnterIn(QLineEdit* field, const QString& text) {
 // port just given out and taken back could go to a parallel test's server.
 std::string ClosedPortRoot() { return "http://127.0.0.1:9/"; }
 
+// 设置 on its own, with a scripted tester and a keyring in memory.
+struct ServerDialog {
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
+    std::mutex mutex;
+    std::vector<std::pair<ServerSetting, QString>> tested;  // what the tester was asked
+    SourceHealth answer{SourceHealth::State::Ok, "正常：频道 1 个"};
+    std::atomic<bool> hold{false};  // the tester waits while set
+    std::atomic<int> started{0};
+    std::optional<SettingsValues> saved;
+    std::unique_ptr<SettingsDialog> dialog;
+
+    void Open(std::vector<ServerSetting> servers = {}) {
+        SettingsValues shown;
+        shown.siteRoot = "http://127.0.0.1:9/";
+        shown.servers = std::move(servers);
+        ServerTools tools{[this](const ServerSetting& server, const QString& password) {
+                              ++started;
+                              while (hold) QThread::msleep(5);
+                              std::lock_guard lock(mutex);
+                              tested.emplace_back(server, password);
+                              return answer;
+                          },
+                          keyring};
+        dialog = std::make_unique<SettingsDialog>(shown, ProxyEnvironment{}, nullptr, tools);
+        QObject::connect(dialog.get(), &SettingsDialog::saved,
+                         [this](const SettingsValues& values) { saved = values; });
+        dialog->show();
+    }
+    ~ServerDialog() {
+        hold = false;
+        dialog.reset();
+    }
+    template <class T>
+    T* Find(const char* name) const {
+        return dialog->findChild<T*>(QString::fromUtf8(name));
+    }
+    QLineEdit* Field(const char* name) const { return Find<QLineEdit>(name); }
+    QLabel* Label(const char* name) const { return Find<QLabel>(name); }
+    void Click(const char* name) const { Find<QPushButton>(name)->click(); }
+    // Types into a field as a person does, replacing what it holds: Chinese
+    // comes from the input method, as a committed string.
+    void Type(const char* name, const QString& text) const {
+        QLineEdit* field = Field(name);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(field, &typed);
+    }
+    void AddServer(const QString& url, const QString& user = {}, const QString& password = {}) {
+        Click("addServer");
+        Type("serverUrl", url);
+        if (!user.isEmpty()) Type("serverUser", user);
+        if (!password.isEmpty()) Type("serverPassword", password);
+    }
+};
+
 }  // namespace
 
 class SettingsDialogTest : public QObject {
@@ -84,6 +146,15 @@ class SettingsDialogTest : public QObject {
     void theSiteHintIsWhollyShown();
     void escapeClosesTheDialogOnly();
     void withoutASiteTheDialogOpensAtStart();
+    void serversAreAddedSwitchedAndRemoved();
+    void serverTestSaysTheAnswer_data();
+    void serverTestSaysTheAnswer();
+    void aKeptPasswordIsShownAsSetAndUsedByTheTest();
+    void anEditDropsARunningServerTest();
+    void badServerAddressesKeepTheDialogOpen_data();
+    void badServerAddressesKeepTheDialogOpen();
+    void withoutAKeyringThePasswordServesThisRunOnly();
+    void theDialogWithServersFitsASmallScreen();
 };
 
 void SettingsDialogTest::opensWithTheSiteSelected() {
@@ -614,6 +685,224 @@ void SettingsDialogTest::withoutASiteTheDialogOpensAtStart() {
     QTRY_VERIFY(Dialog(ui) == nullptr);
     SearchAndWait(ui, Q("abc"), 10);
     QCOMPARE(proxy.Targets(), std::vector<std::string>{site.Root() + "search.asp?wd=abc"});
+}
+
+// A server added, switched off and logged in to is saved with its address
+// as every load takes it; the password goes to the keyring and back to the
+// window for this run, never into the values kept.
+void SettingsDialogTest::serversAreAddedSwitchedAndRemoved() {
+    ServerDialog ui;
+    ui.Open({{Q("http://old.example/"), true, Q("former")}});
+    QListWidget* list = ui.Find<QListWidget>("serverList");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(ui.Field("serverUrl")->text(), Q("http://old.example/"));
+    QCOMPARE(ui.Field("serverPassword")->echoMode(), QLineEdit::Password);
+    ui.Click("removeServer");
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!ui.Field("serverUrl")->isEnabled());
+
+    ui.AddServer(Q("http://127.0.0.1:8888"), Q("张三"), Q("pw-1"));
+    QCheckBox* on = ui.Find<QCheckBox>("serverOn");
+    QVERIFY(on->isChecked());
+    on->click();
+    QCOMPARE(list->item(0)->text(), Q("http://127.0.0.1:8888（未启用）"));
+    ui.AddServer(Q("https://so.example/"));
+    QCOMPARE(list->count(), 2);
+
+    ui.Click("save");
+    QTRY_VERIFY(ui.saved.has_value());
+    QVERIFY(!ui.dialog->isVisible());
+    const ServerSetting first{Q("http://127.0.0.1:8888/"), false, Q("张三")};
+    const ServerSetting second{Q("https://so.example/"), true, {}};
+    QCOMPARE(ui.saved->servers, (std::vector<ServerSetting>{first, second}));
+    QCOMPARE(ui.saved->passwords,
+             (std::map<QString, QString>{{ServerPasswordKey(first), Q("pw-1")}}));
+    QCOMPARE(ui.keyring->Kept(),
+             (std::map<QString, QString>{{ServerPasswordKey(first), Q("pw-1")}}));
+}
+
+void SettingsDialogTest::serverTestSaysTheAnswer_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("shown");
+    using State = SourceHealth::State;
+    QTest::newRow("ok, as the server says it")
+        << int(State::Ok) << Q("正常：频道 12 个，插件 30 个") << Q("正常：频道 12 个，插件 30 个");
+    QTest::newRow("ok, the detail alone") << int(State::Ok) << Q("频道 3 个") << Q("正常：频道 3 个");
+    QTest::newRow("needs a login") << int(State::NeedsLogin) << Q("401") << Q("需要登录");
+    QTest::newRow("login refused")
+        << int(State::LoginFailed) << Q("用户名或密码错误") << Q("登录失败：用户名或密码错误");
+    QTest::newRow("failed") << int(State::Failed) << Q("连接被拒绝") << Q("连接被拒绝");
+    QTest::newRow("markup stays text")
+        << int(State::Failed) << Q("<b>502</b> Bad Gateway") << Q("<b>502</b> Bad Gateway");
+}
+
+void SettingsDialogTest::serverTestSaysTheAnswer() {
+    QFETCH(int, state);
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+    ServerDialog ui;
+    ui.answer = {static_cast<SourceHealth::State>(state), detail.toStdString()};
+    ui.Open();
+    ui.AddServer(Q("http://127.0.0.1:8888"), Q("user"), Q("typed-pw"));
+    ui.Click("serverTest");
+    QLabel* result = ui.Label("serverResult");
+    QTRY_COMPARE(result->text(), shown);
+    QVERIFY(result->isVisible());
+    QCOMPARE(result->textFormat(), Qt::PlainText);
+    std::lock_guard lock(ui.mutex);
+    QCOMPARE(ui.tested.size(), 1u);
+    QCOMPARE(ui.tested[0].first, (ServerSetting{Q("http://127.0.0.1:8888/"), true, Q("user")}));
+    QCOMPARE(ui.tested[0].second, Q("typed-pw"));
+}
+
+// A password the keyring holds is shown as set, not read into the field; the
+// test uses it; once the address changes it is no longer this server's.
+void SettingsDialogTest::aKeptPasswordIsShownAsSetAndUsedByTheTest() {
+    ServerDialog ui;
+    const ServerSetting server{Q("http://127.0.0.1:8888/"), true, Q("user")};
+    bool written = false;
+    QObject context;
+    ui.keyring->Write(ServerPasswordKey(server), Q("kept-pw"), &context,
+                      [&](SecretFault) { written = true; });
+    QTRY_VERIFY(written);
+    ui.Open({server});
+    QLineEdit* password = ui.Field("serverPassword");
+    QTRY_COMPARE(password->placeholderText(), Q("已保存"));
+    QCOMPARE(password->text(), QString());
+
+    ui.Click("serverTest");
+    QTRY_COMPARE(ui.Label("serverResult")->text(), Q("正常：频道 1 个"));
+    {
+        std::lock_guard lock(ui.mutex);
+        QCOMPARE(ui.tested.size(), 1u);
+        QCOMPARE(ui.tested[0].second, Q("kept-pw"));
+    }
+
+    // Saved unchanged, nothing is written again.
+    const int writes = ui.keyring->Writes();
+    ui.Click("save");
+    QTRY_VERIFY(ui.saved.has_value());
+    QCOMPARE(ui.keyring->Writes(), writes);
+    QVERIFY(ui.saved->passwords.empty());
+    QCOMPARE(ui.keyring->Kept().size(), 1u);
+
+    ServerDialog moved;
+    moved.keyring = ui.keyring;
+    moved.Open({server});
+    QTRY_COMPARE(moved.Field("serverPassword")->placeholderText(), Q("已保存"));
+    moved.Type("serverUrl", Q("http://127.0.0.1:8889/"));
+    QCOMPARE(moved.Field("serverPassword")->placeholderText(), QString());
+    // The old address's password goes with it.
+    moved.Click("save");
+    QTRY_VERIFY(moved.saved.has_value());
+    QTRY_VERIFY(moved.keyring->Kept().empty());
+}
+
+void SettingsDialogTest::anEditDropsARunningServerTest() {
+    ServerDialog ui;
+    ui.Open();
+    ui.AddServer(Q("http://127.0.0.1:8888/"));
+    ui.hold = true;
+    ui.Click("serverTest");
+    QLabel* result = ui.Label("serverResult");
+    QCOMPARE(result->text(), Q("正在连接…"));
+    QTRY_COMPARE(ui.started.load(), 1);
+    QTest::keyClicks(ui.Field("serverUser"), Q("u"));
+    QVERIFY(!result->isVisible());
+    ui.hold = false;
+    const auto tested = [&ui] {
+        std::lock_guard lock(ui.mutex);
+        return ui.tested.size();
+    };
+    QTRY_COMPARE(tested(), 1u);
+    QTest::qWait(100);
+    QVERIFY(!result->isVisible());
+    QCOMPARE(result->text(), QString());
+}
+
+void SettingsDialogTest::badServerAddressesKeepTheDialogOpen_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("empty") << QString() << Q("服务器地址有误：请填写服务器地址");
+    QTest::newRow("not a web address") << Q("ftp://so.example/") << Q("服务器地址有误：须以 http:// 或 https:// 开头");
+    QTest::newRow("no host") << Q("http://") << Q("服务器地址有误：网址中缺少主机名");
+    QTest::newRow("a query") << Q("http://so.example/?a=1")
+                             << Q("服务器地址有误：须是站点的根地址，不能带 ? 或 #");
+    QTest::newRow("credentials") << Q("http://user:pw@so.example/")
+                                 << Q("服务器地址有误：地址中不能含用户名或密码，请填在下面的栏中");
+}
+
+void SettingsDialogTest::badServerAddressesKeepTheDialogOpen() {
+    QFETCH(QString, url);
+    QFETCH(QString, problem);
+    ServerDialog ui;
+    ui.Open();
+    ui.AddServer(Q("http://good.example/"));
+    ui.AddServer(url, Q("user"), Q("pw"));
+    // 测试连接 checks the server selected; saving checks them all and shows
+    // the refused one, whichever was selected.
+    QListWidget* list = ui.Find<QListWidget>("serverList");
+    for (const auto& [button, selected] : {std::pair{"serverTest", 1}, std::pair{"save", 0}}) {
+        list->setCurrentRow(selected);
+        QVERIFY(!ui.Label("serverProblem")->isVisible());
+        ui.Click(button);
+        QLabel* said = ui.Label("serverProblem");
+        QVERIFY(said->isVisible());
+        QCOMPARE(said->text(), problem);
+        QCOMPARE(said->textFormat(), Qt::PlainText);
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(ui.dialog->focusWidget(), ui.Field("serverUrl"));
+        QVERIFY(ui.dialog->isVisible());
+    }
+    QTest::qWait(50);
+    QVERIFY(!ui.saved.has_value());
+    QVERIFY(ui.tested.empty());
+    QCOMPARE(ui.keyring->Writes(), 0);
+}
+
+// Where no keyring answers, saving says so and stays open; saved again, the
+// password serves this run and is stored nowhere.
+void SettingsDialogTest::withoutAKeyringThePasswordServesThisRunOnly() {
+    ServerDialog ui;
+    ui.keyring->SetAnswering(false);
+    ui.Open();
+    ui.AddServer(Q("http://127.0.0.1:8888/"), Q("user"), Q("pw-run"));
+    ui.Click("save");
+    QLabel* note = ui.Label("keyringNote");
+    QTRY_VERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(Q("没有可用的密钥环，密码未保存")), qPrintable(note->text()));
+    QVERIFY(ui.dialog->isVisible());
+    QVERIFY(!ui.saved.has_value());
+
+    ui.Click("save");
+    QTRY_VERIFY(ui.saved.has_value());
+    QVERIFY(!ui.dialog->isVisible());
+    const ServerSetting server{Q("http://127.0.0.1:8888/"), true, Q("user")};
+    QCOMPARE(ui.saved->passwords,
+             (std::map<QString, QString>{{ServerPasswordKey(server), Q("pw-run")}}));
+    QVERIFY(ui.keyring->Kept().empty());
+    QCOMPARE(ui.keyring->Writes(), 1);
+}
+
+void SettingsDialogTest::theDialogWithServersFitsASmallScreen() {
+    ServerDialog ui;
+    std::vector<ServerSetting> servers;
+    for (int i = 0; i < 12; ++i) {
+        servers.push_back({Q("http://server%1.example:8888/").arg(i), true, Q("user")});
+    }
+    ui.keyring->SetAnswering(false);
+    ui.Open(servers);
+    ui.Type("serverPassword", Q("pw"));
+    ui.Click("save");
+    QTRY_VERIFY(ui.Label("keyringNote")->isVisible());
+    ui.Click("serverTest");
+    QTRY_VERIFY(ui.Label("serverResult")->text().startsWith(Q("正常")));
+    QApplication::processEvents();
+    // 1366x768 less a panel and the window's frame.
+    const QSize size = ui.dialog->size();
+    QVERIFY2(size.height() <= 768 - 80 && size.width() <= 1366,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(SettingsDialogTest)
