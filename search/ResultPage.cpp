@@ -9,6 +9,7 @@
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "web/CancelToken.h"
+#include "web/CurlExchange.h"
 #include "web/PageFetch.h"
 
 namespace trevolin {
@@ -46,7 +47,13 @@ ResultPage ParseResultPage(std::u16string pageText, const CancelToken* cancel) {
 }
 
 ResultPage LoadResultPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
-    FetchedPage fetched = FetchPage(url, cancel, proxy);
+    CurlExchange exchange;
+    return LoadResultPage(url, exchange, cancel, proxy);
+}
+
+ResultPage LoadResultPage(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                          const ProxyChoice& proxy) {
+    FetchedPage fetched = FetchPage(url, exchange, cancel, proxy);
     // An error page has no text to match; a page cut short keeps the rows of
     // the part that did arrive.
     ResultPage page = ParseResultPage(std::move(fetched.text), cancel);

@@ -11,6 +11,7 @@
 namespace trevolin {
 
 class CancelToken;
+class HttpExchange;
 
 // Columns 1 to 3 of a result row, as matched, pointing into the page's
 // matched text; column 0 is built from the search box when the row is shown.
@@ -48,6 +49,9 @@ struct ResultPage {
 // row is not ok either (NotAResultPageText).
 [[nodiscard]] ResultPage LoadResultPage(const Text& url, CancelToken* cancel,
                                         const ProxyChoice& proxy = {});
+// The same through `exchange`.
+[[nodiscard]] ResultPage LoadResultPage(const Text& url, HttpExchange& exchange,
+                                        CancelToken* cancel, const ProxyChoice& proxy = {});
 
 // "370" for the count text "37": the number of results the site claims.
 [[nodiscard]] Text ResultCount(const Text& countText);

@@ -24,12 +24,17 @@ Text FailureDetail(const Text& layerDetail, const Text& proxy) {
 }  // namespace
 
 FetchedPage FetchPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    CurlExchange exchange;
+    return FetchPage(url, exchange, cancel, proxy);
+}
+
+FetchedPage FetchPage(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                      const ProxyChoice& proxy) {
     // The request routine's plain GET: its default lines, 30 s, redirects followed.
     HttpRequest request;
     request.url = url;
     request.headerLines = RequestHeaderLines({}, {});
     request.proxy = ProxyFor(proxy, url);
-    CurlExchange exchange;
     HttpResponse reply = exchange.Send(request, cancel);
     FetchedPage page;
     if (reply.status < 200 || reply.status > 299) {

@@ -11,6 +11,7 @@
 namespace trevolin {
 
 class CancelToken;
+class HttpExchange;
 
 struct FetchedPage {
     bool ok = false;  // a 2xx answer whose body arrived whole
@@ -30,5 +31,8 @@ struct FetchedPage {
 // The body is the only copy of the page while it is decoded, and is let go
 // before this returns.
 [[nodiscard]] FetchedPage FetchPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy);
+// The same through `exchange`.
+[[nodiscard]] FetchedPage FetchPage(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                                    const ProxyChoice& proxy);
 
 }  // namespace trevolin
