@@ -7,9 +7,11 @@
 #include "app/Config.h"
 #include "regex/RegexLibrary.h"
 #include "session/QtText.h"
+#include "session/ServerList.h"
 #include "session/SiteAndProxy.h"
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
+#include "sources/SearchServer.h"
 #include "web/HttpLibrary.h"
 
 namespace trevolin {
@@ -20,6 +22,17 @@ const QCommandLineOption kSite(
     QStringLiteral("The share-search site for this run (http or https); without it, the site "
                    "saved in 设置, else the built-in one."),
     QStringLiteral("URL"));
+const QCommandLineOption kPansou(
+    {QStringLiteral("pansou")},
+    QStringLiteral("A search server speaking PanSou's API for this run (repeatable); a login "
+                   "rides in the address: http://USER:PASSWORD@host:port/. When --site or "
+                   "--pansou is given, exactly the sources given take part, else those saved "
+                   "in 设置."),
+    QStringLiteral("URL"));
+const QCommandLineOption kSources(
+    {QStringLiteral("sources")},
+    QStringLiteral("Print one line per source of the run, SOURCE, KIND, STATE and DETAIL, "
+                   "tab-separated, as 测试连接 finds it; exits 1 when any failed."));
 const QCommandLineOption kProxy(
     {QStringLiteral("proxy")},
     QStringLiteral("Load every page through this HTTP proxy; without it the proxy "
@@ -89,7 +102,7 @@ void AddOptions(QCommandLineParser& parser) {
         "Trevolin finds publicly shared net-disk files through a share-search site."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({kSite, kProxy, kSearch, kPage, kPages, kFormat, kResolve, kMatch, kCloud,
+    parser.addOptions({kSite, kPansou, kSources, kProxy, kSearch, kPage, kPages, kFormat, kResolve, kMatch, kCloud,
                        kStatus, kUnique, kShare, kCheck, kClearHistory});
     parser.addPositionalArgument(QStringLiteral("LINK"),
                                  QStringLiteral("With --check: a share link, or '-'."),
@@ -359,8 +372,40 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         line.proxy = ProxyChoiceOf({}, environment);
     }
 
+    // The servers: those given, else the ones saved in 设置 that are on.
+    // Naming any source leaves out the sources not named.
+    if (parser.isSet(kPansou)) {
+        if (!parser.isSet(kSite)) line.siteRoot.clear();
+        for (const QString& given : parser.values(kPansou)) {
+            std::string why;
+            std::optional<ServerAddress> address =
+                ParseServerAddress(given.toStdString(), &why);
+            if (!address) {
+                // The address is not repeated: it may hold a password.
+                return Refuse(QStringLiteral("--pansou is no server address: ") +
+                              QString::fromStdString(why));
+            }
+            line.serverAddresses.push_back(*address);
+            line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
+        }
+    } else if (loadsSite && !parser.isSet(kSite)) {
+        for (const ServerSetting& server : ServersFromJson(saved.servers)) {
+            if (!server.on) continue;
+            std::optional<ServerAddress> address =
+                ParseServerAddress(server.url.toStdString(), nullptr);
+            if (!address) continue;
+            address->user = server.user.toStdString();
+            line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
+        }
+    }
+    line.sourcesNamed = parser.isSet(kSite) || parser.isSet(kPansou);
+
     const bool search = parser.isSet(kSearch);
     const bool share = parser.isSet(kShare);
+    const bool sources = parser.isSet(kSources);
+    if (sources && (search || share || check)) {
+        return Refuse(QStringLiteral("--sources cannot be given with --search, --share or --check"));
+    }
     if (search && share)
         return Refuse(QStringLiteral("--search and --share cannot be given together"));
     if (check && (search || share)) {
@@ -384,9 +429,15 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         return Refuse(QStringLiteral("--format is tsv or json, not ") + Quoted(format));
     }
     line.format = format == QLatin1String("json") ? OutputFormat::Json : OutputFormat::Tsv;
+    if (sources) {
+        line.mode = RunMode::Sources;
+        if (line.siteRoot.empty() && line.servers.empty()) {
+            return Refuse(QStringLiteral("no source: give --site URL or --pansou URL"));
+        }
+    }
     if (search) {
         line.mode = RunMode::Search;
-        if (line.siteRoot.empty()) {
+        if (line.siteRoot.empty() && line.servers.empty()) {
             return Refuse(QStringLiteral(
                 "no site to search: this build names none and none is saved in 设置; "
                 "give --site URL"));
@@ -451,7 +502,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const Text& defaultSi
     CommandLine line = Parse(parser, arguments, defaultSite, environment, readSaved, notices);
     line.notices = notices;
     line.headless = parser.isSet(kSearch) || parser.isSet(kShare) || parser.isSet(kCheck) ||
-                    parser.isSet(kClearHistory);
+                    parser.isSet(kClearHistory) || parser.isSet(kSources);
     return line;
 }
 

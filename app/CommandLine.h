@@ -12,12 +12,13 @@
 
 #include "cli/HeadlessSearch.h"
 #include "session/SiteAndProxy.h"
+#include "sources/SearchServer.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
 
-enum class RunMode { Window, Help, Version, Search, Share, Check, ClearHistory, Refused };
+enum class RunMode { Window, Help, Version, Search, Share, Check, Sources, ClearHistory, Refused };
 
 // The exit code of a run whose command line was refused.
 inline constexpr int kExitBadCommandLine = 2;
@@ -35,6 +36,11 @@ struct CommandLine : HeadlessJob {
     // --search, --share, --check or --clear-history: a run without a window,
     // also when refused.
     bool headless = false;
+    // --site or --pansou named the sources of the run: the window asks
+    // exactly those, not the servers saved in 设置.
+    bool sourcesNamed = false;
+    // The servers --pansou named, their logins in them.
+    std::vector<ServerAddress> serverAddresses;
     // The proxy variables, for a proxy emptied in 设置 while the window runs.
     ProxyEnvironment proxyEnvironment;
     // Saved settings left unused because they no longer pass the checks: one
@@ -44,9 +50,10 @@ struct CommandLine : HeadlessJob {
     // Search, Share and Check: what the headless run loads, of the kind `mode` says.
     [[nodiscard]] HeadlessJob Job() const {
         HeadlessJob job = *this;
-        job.kind = mode == RunMode::Share   ? HeadlessJob::Kind::Share
-                   : mode == RunMode::Check ? HeadlessJob::Kind::Check
-                                            : HeadlessJob::Kind::Search;
+        job.kind = mode == RunMode::Share     ? HeadlessJob::Kind::Share
+                   : mode == RunMode::Check   ? HeadlessJob::Kind::Check
+                   : mode == RunMode::Sources ? HeadlessJob::Kind::Sources
+                                              : HeadlessJob::Kind::Search;
         return job;
     }
 };

@@ -62,7 +62,8 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line,
     trevolin::SearchWindow window(trevolin::SearchWindowSetup{
         line.siteRoot, trevolin::config::kAuthorAccount1, trevolin::config::kAuthorAccount2,
         trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy, true, store,
-        line.proxyEnvironment});
+        line.proxyEnvironment,
+        line.sourcesNamed ? std::optional(line.serverAddresses) : std::nullopt});
     QObject::connect(&window, &trevolin::SearchWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // A logout or a kill ends the window as Esc does: loads cancelled, exit 0.
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         case RunMode::Search:
+        case RunMode::Sources:
         case RunMode::Share:
         case RunMode::Check: {
             // The share work's answers come through an event loop; no display is needed.

@@ -4,18 +4,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 
 #include "cli/PageSpan.h"
 #include "cli/ResultPages.h"
+#include "cli/ServerAnswers.h"
 #include "member/MemberPages.h"
 #include "search/Paging.h"
 #include "search/ResultPage.h"
 #include "session/QtText.h"
+#include "session/ServerRows.h"
 #include "session/ShareBatch.h"
 #include "shares/Clouds.h"
+#include "shares/ExtractionCode.h"
 #include "shares/ShareCheck.h"
+#include "sources/SiteSource.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
 #include "web/WebAccess.h"
@@ -41,15 +46,38 @@ struct PrintedRow {
     int page = 1;       // the result page it was listed on
     std::optional<PrintedShare> resolved;
     Text detailRequest;  // the detail page's address as it goes on the wire
+    // A server's row: its share is known without a detail page, and only
+    // its verdict is asked for.
+    bool fromServer = false;
+    QString source = QStringLiteral("site");
+    QString time;  // RFC 3339; empty when none is known
+    Text code;     // the code the server gave beside the link
 };
 
+PrintedRow ToPrintedRow(const SourceRow& row, const QString& server) {
+    PrintedRow printed;
+    printed.title = QString::fromStdString(row.title);
+    printed.detailUrl = ToQString(row.shareLink);  // the window's 资源分享地址 column
+    printed.memberUrl = QString::fromStdString(row.origin);
+    printed.fromServer = true;
+    printed.source = server;
+    printed.time = ServerRowTime(row.timeMs);
+    printed.code = row.code;
+    const Text openLink = LinkToOpen(row.shareLink, row.code);
+    printed.detailRequest = openLink;
+    printed.resolved = PrintedShare{ToQString(openLink), ToQString(row.code),
+                                    QString::fromStdString(CloudOfServerRow(row).id), {}, {}};
+    return printed;
+}
+
 PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot, int page) {
-    return {ToQString(row.title),
-            ToQString(siteRoot + LinkText(row.detailLink)),
-            ToQString(siteRoot + LinkText(row.memberLink)),
-            page,
-            std::nullopt,
-            siteRoot + LinkText(row.detailLink)};
+    PrintedRow printed;
+    printed.title = ToQString(row.title);
+    printed.detailUrl = ToQString(siteRoot + LinkText(row.detailLink));
+    printed.memberUrl = ToQString(siteRoot + LinkText(row.memberLink));
+    printed.page = page;
+    printed.detailRequest = siteRoot + LinkText(row.detailLink);
+    return printed;
 }
 
 PrintedShare ToPrintedShare(const ShareBatch::Resolved& resolved) {
@@ -80,16 +108,34 @@ QString TsvCell(QString cell) {
     return cell;
 }
 
-std::string Tsv(const Text& count, const std::vector<PrintedRow>& rows) {
+// How a source of a --search run did, for the JSON object's "sources".
+struct PrintedSource {
+    QString name;
+    bool ok = true;
+    int count = 0;
+    QString error;
+};
+
+// What the printed rows hold besides their own fields: their shares (the
+// rows were resolved), and, in a run with a server, their sources.
+struct PrintedColumns {
+    bool shares = false;
+    bool sources = false;
+};
+
+std::string Tsv(const Text& count, const std::vector<PrintedRow>& rows, PrintedColumns columns) {
     QString out = ToQString(count) + QLatin1Char('\n');
     for (const PrintedRow& row : rows) {
         out += TsvCell(row.title) + QLatin1Char('\t') + TsvCell(row.detailUrl) + QLatin1Char('\t') +
                TsvCell(row.memberUrl);
-        if (row.resolved) {
+        if (columns.shares && row.resolved) {
             for (const QString* cell : {&row.resolved->share, &row.resolved->code,
                                         &row.resolved->cloud, &row.resolved->status}) {
                 out += QLatin1Char('\t') + TsvCell(*cell);
             }
+        }
+        if (columns.sources) {
+            out += QLatin1Char('\t') + TsvCell(row.source) + QLatin1Char('\t') + TsvCell(row.time);
         }
         out += QLatin1Char('\n');
     }
@@ -97,26 +143,48 @@ std::string Tsv(const Text& count, const std::vector<PrintedRow>& rows) {
 }
 
 // `rowPages`: each row names its page, as a run over several pages does.
-std::string Json(const Text& count, int page, const std::vector<PrintedRow>& rows, bool rowPages) {
+// `sources`: the run had a server; empty for a run of the site alone.
+std::string Json(const Text& count, int page, const std::vector<PrintedRow>& rows, bool rowPages,
+                 PrintedColumns columns, const std::vector<PrintedSource>& sources) {
     QJsonArray array;
     for (const PrintedRow& row : rows) {
-        QJsonObject object{{QStringLiteral("title"), row.title},
-                           {QStringLiteral("detail"), row.detailUrl},
-                           {QStringLiteral("member"), row.memberUrl}};
-        if (rowPages) object.insert(QStringLiteral("page"), row.page);
-        if (row.resolved) {
+        QJsonObject object{{QStringLiteral("title"), row.title}};
+        if (!row.fromServer) {
+            object.insert(QStringLiteral("detail"), row.detailUrl);
+            object.insert(QStringLiteral("member"), row.memberUrl);
+            if (rowPages) object.insert(QStringLiteral("page"), row.page);
+        }
+        if (row.resolved && (columns.shares || row.fromServer)) {
             object.insert(QStringLiteral("share"), row.resolved->share);
             object.insert(QStringLiteral("code"), row.resolved->code);
             object.insert(QStringLiteral("cloud"), row.resolved->cloud);
+        }
+        if (row.resolved && columns.shares) {
             object.insert(QStringLiteral("status"), row.resolved->status);
             if (row.resolved->status != QLatin1String(VerdictId(Verdict::Alive)))
                 object.insert(QStringLiteral("reason"), row.resolved->reason);
         }
+        if (columns.sources) {
+            object.insert(QStringLiteral("source"), row.source);
+            if (!row.time.isEmpty()) object.insert(QStringLiteral("time"), row.time);
+        }
         array.append(object);
     }
-    const QJsonObject document{{QStringLiteral("count"), TextToNumber(count)},
-                               {QStringLiteral("page"), page},
-                               {QStringLiteral("rows"), array}};
+    QJsonObject document{{QStringLiteral("count"), TextToNumber(count)},
+                         {QStringLiteral("page"), page},
+                         {QStringLiteral("rows"), array}};
+    if (columns.sources) {
+        QJsonArray states;
+        for (const PrintedSource& source : sources) {
+            QJsonObject state{{QStringLiteral("source"), source.name},
+                              {QStringLiteral("state"), source.ok ? QStringLiteral("ok")
+                                                                  : QStringLiteral("failed")},
+                              {QStringLiteral("count"), source.count}};
+            if (!source.ok) state.insert(QStringLiteral("error"), source.error);
+            states.append(state);
+        }
+        document.insert(QStringLiteral("sources"), states);
+    }
     return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -135,19 +203,48 @@ SelectableRow ToSelectable(const PrintedRow& row) {
     return {row.title, row.resolved->share, row.resolved->cloud, row.resolved->status};
 }
 
-// Each row's detail page resolved and its share link checked.
+// Each row's share known and checked: a site row's from its detail page, a
+// server's row's as the server gave it.
 void Resolve(const HeadlessJob& line, std::vector<PrintedRow>& rows) {
     // A complaint about the user's rules file comes before anything loads.
     (void)ProcessCloudRules();
     std::vector<Text> detailUrls;
-    detailUrls.reserve(rows.size());
-    for (const PrintedRow& row : rows) detailUrls.push_back(row.detailRequest);
-    const std::vector<ShareBatch::Resolved> resolved =
-        ShareBatch(line.store, line.proxy).ResolveAndCheck(detailUrls);
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].resolved = ToPrintedShare(resolved[i]);
+    std::vector<std::size_t> siteRows;
+    std::vector<ShareBatch::GivenShare> shares;
+    std::vector<std::size_t> serverRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PrintedRow& row = rows[i];
+        if (!row.fromServer) {
+            detailUrls.push_back(row.detailRequest);
+            siteRows.push_back(i);
+        } else if (CloudOfLink(row.detailRequest).webLink && IsWebLink(row.detailRequest)) {
+            shares.push_back({row.detailRequest, row.code});
+            serverRows.push_back(i);
+        } else {
+            rows[i].resolved->status = QString::fromLatin1(VerdictId(Verdict::Unknown));
+            rows[i].resolved->reason = QStringLiteral("不是网页链接，未检查");
+        }
+    }
+    ShareBatch batch(line.store, line.proxy);
+    const std::vector<ShareBatch::Resolved> resolved = batch.ResolveAndCheck(detailUrls);
+    for (std::size_t k = 0; k < siteRows.size(); ++k) {
+        rows[siteRows[k]].resolved = ToPrintedShare(resolved[k]);
+    }
+    const std::vector<KnownVerdict> verdicts = batch.CheckShares(shares);
+    for (std::size_t k = 0; k < serverRows.size(); ++k) {
+        PrintedShare& share = *rows[serverRows[k]].resolved;
+        share.status = QString::fromLatin1(VerdictId(verdicts[k].verdict));
+        share.reason = verdicts[k].why.isEmpty() ? QString::fromUtf8(VerdictName(verdicts[k].verdict))
+                                                 : verdicts[k].why;
+    }
 }
 
-HeadlessResult Search(const HeadlessJob& line) {
+// The site's pages of a --search run, as loaded.
+struct SiteRun {
+    std::map<int, ResultPage> pages;
+};
+
+SiteRun LoadSitePages(const HeadlessJob& line) {
     // The URLs the window asks for when it searches and then jumps to a page.
     Paging paging(line.siteRoot);
     const auto urlOf = [&](int page) {
@@ -157,7 +254,7 @@ HeadlessResult Search(const HeadlessJob& line) {
 
     // The first page alone, for its count; each page that comes whole may
     // then let further pages be asked for.
-    std::map<int, ResultPage> pages;
+    SiteRun run;
     PagesToAsk toAsk(line.page, line.pages.value_or(1));
     ResultPageLoads loads(line.proxy);
     std::function<void(int)> load = [&](int number) {
@@ -166,34 +263,103 @@ HeadlessResult Search(const HeadlessJob& line) {
                 const PageSpan more = toAsk.AfterPage(page.countText);
                 for (int i = 0; i < more.Size(); ++i) load(more.from + i);
             }
-            pages[number] = std::move(page);
+            run.pages[number] = std::move(page);
         });
     };
     load(line.page);
     loads.Wait();
-    const ResultPage& first = pages[line.page];
-    if (!first.ok && first.rows.empty()) return Failed(first.errorText, first.errorDetail);
+    return run;
+}
+
+HeadlessResult Search(const HeadlessJob& line) {
+    const bool withServers = !line.servers.empty();
+    const bool withSite = !line.siteRoot.empty();
+    // The servers are asked at once, while the site's pages load.
+    std::future<std::vector<ServerRun>> serverRuns;
+    if (withServers) {
+        SourceQuery query;
+        query.keyword = Cp936ToUtf8(line.keyword);
+        for (const QString& cloud : line.selection.clouds) query.clouds.push_back(cloud.toStdString());
+        query.proxy = line.proxy;
+        serverRuns = std::async(std::launch::async,
+                                [&line, query] { return AskServers(line.servers, query); });
+    }
 
     HeadlessResult result;
     std::vector<PrintedRow> rows;
+    std::vector<PrintedSource> sources;
     bool anyRow = false;
     bool cutShort = false;
-    for (const auto& [number, page] : pages) {
-        if (!page.ok) {
-            // The other pages are printed all the same; the first page's
-            // reason is said alone, as without --pages.
-            result.err += FailureLine(
-                page.errorText, page.errorDetail,
-                number == line.page ? std::string() : "page " + std::to_string(number) + ": ");
-            // Only a page cut short has rows: those that came, as the window lists them.
-            cutShort = cutShort || !page.rows.empty();
+    Text count;
+    if (withSite) {
+        SiteRun site = LoadSitePages(line);
+        const ResultPage& first = site.pages[line.page];
+        // In a run with servers each failure names its source.
+        const std::string siteName = withServers ? "site: " : "";
+        PrintedSource& printed = sources.emplace_back();
+        printed.name = QStringLiteral("site");
+        if (!first.ok && first.rows.empty()) {
+            if (!withServers) return Failed(first.errorText, first.errorDetail);
+            result.err += FailureLine(first.errorText, first.errorDetail, siteName);
+            printed.ok = false;
+            printed.error = ToQString(first.errorText);
+        } else {
+            count = first.countText;
         }
-        anyRow = anyRow || !page.rows.empty();
-        for (const ResultRow& row : page.rows) {
-            // Only the titles asked for need their detail pages loaded.
-            PrintedRow printed = ToPrintedRow(row, line.siteRoot, number);
-            if (line.selection.KeepsTitle(printed.title)) rows.push_back(std::move(printed));
+        for (const auto& [number, page] : site.pages) {
+            if (!page.ok && !(number == line.page && page.rows.empty())) {
+                // The other pages are printed all the same; the first page's
+                // reason is said alone, as without --pages.
+                result.err += FailureLine(
+                    page.errorText, page.errorDetail,
+                    siteName + (number == line.page ? std::string()
+                                                    : "page " + std::to_string(number) + ": "));
+                // Only a page cut short has rows: those that came, as the window lists them.
+                cutShort = cutShort || !page.rows.empty();
+            }
+            anyRow = anyRow || !page.rows.empty();
+            printed.count += static_cast<int>(page.rows.size());
+            for (const ResultRow& row : page.rows) {
+                // Only the titles asked for need their detail pages loaded.
+                PrintedRow shown = ToPrintedRow(row, line.siteRoot, number);
+                if (line.selection.KeepsTitle(shown.title)) rows.push_back(std::move(shown));
+            }
         }
+    }
+    if (withServers) {
+        for (ServerRun& server : serverRuns.get()) {
+            const QString name = QString::fromStdString(server.name);
+            PrintedSource& printed = sources.emplace_back();
+            printed.name = name;
+            if (!server.answer.ok) {
+                printed.ok = false;
+                printed.error = QString::fromStdString(server.answer.error);
+                result.err += "trevolin: " + server.name + ": " + server.answer.error + "\n";
+                continue;
+            }
+            if (server.answer.droppedLinks > 0) {
+                result.err += "trevolin: " + server.name + ": " +
+                              QStringLiteral("略去了 %1 条不是网页、磁力或电驴地址的链接")
+                                  .arg(server.answer.droppedLinks)
+                                  .toStdString() +
+                              "\n";
+            }
+            if (server.answer.cut) {
+                result.err += "trevolin: " + server.name + ": " +
+                              QStringLiteral("回答太大，只读了前 %1 条")
+                                  .arg(server.answer.rows.size())
+                                  .toStdString() +
+                              "\n";
+            }
+            ListServerRows(server.answer.rows);
+            printed.count = static_cast<int>(server.answer.rows.size());
+            anyRow = anyRow || !server.answer.rows.empty();
+            for (const SourceRow& row : server.answer.rows) {
+                PrintedRow shown = ToPrintedRow(row, name);
+                if (line.selection.KeepsTitle(shown.title)) rows.push_back(std::move(shown));
+            }
+        }
+        if (!withSite) count = IntegerToText(static_cast<long long>(rows.size()));
     }
     if (!result.err.empty() && !anyRow) {
         result.exitCode = 1;
@@ -202,7 +368,8 @@ HeadlessResult Search(const HeadlessJob& line) {
     // The rows of a page cut short are printed, yet the run did not get all there was.
     if (cutShort) result.exitCode = 1;
 
-    if (line.resolve || line.selection.NeedsShares()) Resolve(line, rows);
+    const PrintedColumns columns{line.resolve || line.selection.NeedsShares(), withServers};
+    if (columns.shares) Resolve(line, rows);
     if (!line.selection.Empty()) {
         std::vector<SelectableRow> selectable;
         selectable.reserve(rows.size());
@@ -212,10 +379,28 @@ HeadlessResult Search(const HeadlessJob& line) {
             kept.push_back(std::move(rows[i]));
         rows = std::move(kept);
     }
-    const Text count = ResultCount(first.countText);
+    const Text shownCount = ResultCount(count);
     result.out = line.format == OutputFormat::Json
-                     ? Json(count, line.page, rows, line.pages.has_value())
-                     : Tsv(count, rows);
+                     ? Json(shownCount, line.page, rows, line.pages.has_value(), columns, sources)
+                     : Tsv(shownCount, rows, columns);
+    return result;
+}
+
+// --sources: one line per source of the run, and how it answers.
+HeadlessResult Sources(const HeadlessJob& line) {
+    std::vector<std::shared_ptr<Source>> asked;
+    if (!line.siteRoot.empty()) asked.push_back(std::make_shared<SiteSource>(line.siteRoot));
+    asked.insert(asked.end(), line.servers.begin(), line.servers.end());
+    const std::vector<SourceHealth> health = AskHealth(asked, line.proxy);
+    HeadlessResult result;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const bool site = i == 0 && !line.siteRoot.empty();
+        std::string detail = health[i].detail;
+        std::replace_if(detail.begin(), detail.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+        result.out += asked[i]->Name() + "\t" + (site ? "site" : "pansou") + "\t" +
+                      HealthStateId(health[i].state) + "\t" + detail + "\n";
+        if (health[i].state != SourceHealth::State::Ok) result.exitCode = 1;
+    }
     return result;
 }
 
@@ -311,6 +496,8 @@ HeadlessResult RunHeadless(const HeadlessJob& line) {
             return Share(line);
         case HeadlessJob::Kind::Check:
             return Check(line);
+        case HeadlessJob::Kind::Sources:
+            return Sources(line);
         case HeadlessJob::Kind::Search:
             break;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/RowSelection.h"
+#include "sources/Source.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -20,9 +21,12 @@ enum class OutputFormat { Tsv, Json };
 
 // What a headless run loads and how it prints it.
 struct HeadlessJob {
-    enum class Kind { Search, Share, Check };
+    // Sources: each source of the run and how it answers (--sources).
+    enum class Kind { Search, Share, Check, Sources };
     Kind kind = Kind::Search;
-    Text siteRoot;  // ends in "/"
+    Text siteRoot;  // ends in "/"; empty: the site takes no part
+    // Search, Sources: the search servers asked beside the site.
+    std::vector<std::shared_ptr<Source>> servers;
     ProxyChoice proxy;
     Text keyword;  // Search
     int page = 1;  // Search

@@ -25,7 +25,7 @@ void ListServerRows(std::vector<SourceRow>& rows) {
 
 QString ServerRowTime(qint64 timeMs) {
     if (timeMs == 0) return {};
-    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::UTC).toString(Qt::ISODate);
+    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc()).toString(Qt::ISODate);
 }
 
 }  // namespace trevolin

@@ -182,7 +182,8 @@ ProxyChoice ProxyChoiceOf(const QString& checkedProxy, const ProxyEnvironment& e
 }
 
 SavedConnection SavedConnectionOf(const Settings& settings) {
-    return {settings.Value(Settings::SiteRoot), settings.Value(Settings::Proxy)};
+    return {settings.Value(Settings::SiteRoot), settings.Value(Settings::Proxy),
+            settings.Value(Settings::Servers)};
 }
 
 SavedConnection SavedConnectionIn(const std::string& storePath) {
@@ -191,7 +192,7 @@ SavedConnection SavedConnectionIn(const std::string& storePath) {
         const auto found = kept.find(key.name);
         return found == kept.end() ? key.byDefault : found->second;
     };
-    return {valueOf(Settings::SiteRoot), valueOf(Settings::Proxy)};
+    return {valueOf(Settings::SiteRoot), valueOf(Settings::Proxy), valueOf(Settings::Servers)};
 }
 
 }  // namespace trevolin

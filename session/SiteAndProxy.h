@@ -93,6 +93,7 @@ struct EnvironmentProxyFault {
 struct SavedConnection {
     std::string site;
     std::string proxy;
+    std::string servers;  // the search servers as 设置 keeps them (ServerList)
 };
 
 class Settings;

@@ -99,6 +99,7 @@ SearchWindow::SearchWindow(SearchWindowSetup setup)
     BuildHistory();
     startupTrace_.Step("drop-down");
     BindSession();
+    StartServers();
     startupTrace_.Step("bind-session");
     PlaceAtStart();
     startupTrace_.Step("saved-place");
@@ -500,7 +501,7 @@ void SearchWindow::ShowListNotices() {
         if (loadedView_->rowCount() > 0 || filterBar_->Filter().Empty()) return false;
         // The rows of a page just shown may still be on their way to the
         // bar's model: asking for it brings them in first.
-        session_.LoadedModel();
+        (void)session_.LoadedModel();
         return loadedView_->rowCount() == 0;
     };
     if (!loading && listed > 0 && hidesAll()) {
@@ -811,7 +812,8 @@ void SearchWindow::OpenSettings() {
     const ProxyChoice& proxy = session_.Proxy();
     settingsShown_ = settings_->Shown(session_.SiteRoot(),
                                       proxy.fromEnvironment ? QString() : ToQString(proxy.fixed));
-    settingsDialog_ = new SettingsDialog(settingsShown_, setup_.proxyEnvironment, this);
+    settingsDialog_ = new SettingsDialog(settingsShown_, setup_.proxyEnvironment, this,
+                                         {ServerHealthTester(session_.Proxy()), setup_.secrets});
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_.data(), &SettingsDialog::saved, this, &SearchWindow::ApplySettings);
     settingsDialog_->open();
@@ -822,10 +824,13 @@ void SearchWindow::ApplySettings(const SettingsValues& values) {
     // The page shown stays as it is; the next loads go where the user said.
     session_.SetSiteRoot(values.siteRoot);
     session_.SetProxy(ProxyChoiceOf(values.proxy, setup_.proxyEnvironment));
+    std::map<QString, QString> passwords = values.passwords;
+    passwords.insert(namedPasswords_.begin(), namedPasswords_.end());
+    UseServers(values.servers, passwords);
 }
 
 bool SearchWindow::SiteIsSet() {
-    if (session_.HasSite()) return true;
+    if (session_.HasSite() || session_.HasServers()) return true;
     session_.ShowNoSite();
     OpenSettings();
     return false;

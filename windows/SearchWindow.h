@@ -2,10 +2,15 @@
 
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "session/ResultSession.h"
+#include "session/SecretStore.h"
+#include "session/ServerList.h"
+#include "sources/SearchServer.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 #include "windows/FixedWindow.h"
@@ -40,6 +45,10 @@ class Store;
 template <class T>
 struct SettingKey;
 
+// What 设置's 测试连接 of a search server runs, on a worker: the server's
+// health through `proxy`.
+[[nodiscard]] ServerTester ServerHealthTester(const ProxyChoice& proxy);
+
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches
     Text account1;
@@ -56,6 +65,11 @@ struct SearchWindowSetup {
     std::shared_ptr<Store> store{};
     // The proxy variables, used once 设置's proxy is emptied.
     ProxyEnvironment proxyEnvironment{};
+    // The search servers the command line named, their logins in their
+    // addresses; nothing for those saved in 设置.
+    std::optional<std::vector<ServerAddress>> servers{};
+    // Where the servers' passwords are kept; null for the desktop's keyring.
+    std::shared_ptr<SecretKeeper> secrets{};
 };
 
 // The window the user works in: keyword, search, result list, paging, clock
@@ -86,6 +100,10 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] bool ListsAllRows() const;
     // The search servers the next search asks beside the site.
     void SetServers(std::vector<std::shared_ptr<Source>> servers);
+    // Asks the servers of this list that are on, each with its password:
+    // from `passwords` (by ServerPasswordKey), else from the keyring.
+    void UseServers(const std::vector<ServerSetting>& servers,
+                    const std::map<QString, QString>& passwords);
     // Opens the filter bar between the search row and the list, the list
     // giving up its height, or closes it, the page view back as it was.
     void ShowFilterBar(bool open);
@@ -135,6 +153,8 @@ class SearchWindow : public FixedWindow {
     // A menu switch that shows and sets the setting `key`.
     void BindSwitch(QAction* action, const SettingKey<bool>& key);
     void BindSession();
+    // The servers of the start: those the command line named, else those saved.
+    void StartServers();
     void ShowPage();
     // The count label, with how many rows 隐藏失效资源 hides now.
     void ShowCount();
@@ -184,6 +204,9 @@ class SearchWindow : public FixedWindow {
     [[nodiscard]] bool SiteIsSet();
 
     SearchWindowSetup setup_;
+    // The passwords the command line gave with its servers, by ServerPasswordKey.
+    std::map<QString, QString> namedPasswords_;
+    unsigned long long serversAsked_ = 0;  // counts UseServers calls
     // Hands the links of rows to setup_.opener, a link clicked again soon not twice.
     RepeatedOpenGuard* rowLinks_ = nullptr;
     StartupTrace startupTrace_;  // before the members it times

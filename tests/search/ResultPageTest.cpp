@@ -215,7 +215,9 @@ TEST(ResultPageTest, LoadFromTheSite) {
         });
         const ResultPage page = LoadResultPage(other.Url("/search.asp?wd=x"), nullptr);
         EXPECT_EQ(page.ok, answer.ok) << answer.what;
-        if (!answer.ok) EXPECT_EQ(page.errorText, NotAResultPageText()) << answer.what;
+        if (!answer.ok) {
+            EXPECT_EQ(page.errorText, NotAResultPageText()) << answer.what;
+        }
     }
 
     const std::uint16_t port = server.port();
