@@ -96,7 +96,7 @@ SourceAnswer Failed(std::string error) {
 struct SearchServer::LoginOutcome {
     bool ok = false;
     std::string token;
-    bool refused = false;  // the server answered and said no
+    bool refused = false;  // the server said no to the user and password
     std::string error;     // one line, when not ok
 };
 
@@ -139,7 +139,8 @@ SearchServer::LoginOutcome SearchServer::Login(const std::string& stale, const P
     }
     const LoginReply reply = ParseLoginReply(response.status, response.body.str());
     if (!reply.ok) {
-        outcome.refused = true;
+        // Only a 401 or 403 says no to the user and password; another failure is the server's.
+        outcome.refused = response.status == 401 || response.status == 403;
         outcome.error = "登录失败：" + reply.error;
         return outcome;
     }

@@ -186,17 +186,20 @@ TEST(SearchServerTest, LoginRefusedOrMissing) {
         const char* name;
         bool withUser;
         const char* password;
+        std::chrono::milliseconds tokenLifetime;
         std::string error;
         std::size_t searches;
     };
     const std::vector<Case> cases{
-        {"wrong password", true, "wrong-password", "登录失败：用户名或密码错误", 0},
-        {"no user", false, "", "需要登录", 1},
+        {"wrong password", true, "wrong-password", 1h, "登录失败：用户名或密码错误", 0},
+        {"no user", false, "", 1h, "需要登录", 1},
+        // A token refused right after its login: no second login for the same search.
+        {"token dies at once", true, kPassword, 0ms, "登录失败：未授权：令牌无效或已过期", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanSouServer pansou;
-        pansou.RequireLogin(kUser, kPassword);
+        pansou.RequireLogin(kUser, kPassword, c.tokenLifetime);
         pansou.SetRows("电影", SampleRows());
         SearchServer server =
             ServerAt(c.withUser ? pansou.BaseWith(kUser, c.password) : pansou.Base());
