@@ -4,6 +4,7 @@
 
 #include "site/Loopback.h"
 #include "site/SearchApi.h"
+#include "site/SitePages.h"
 
 namespace trevolin::site {
 namespace {
@@ -38,10 +39,13 @@ SampleSearchServer::SampleSearchServer(std::uint16_t port, std::string siteRoot,
         Send(AnswerSearch(request, siteRoot_, complete, NowSeconds()), response);
     };
     server.Get("/api/search", [answer](const httplib::Request& request, httplib::Response& response) {
+        // Read from the target as sent: httplib's own decoding leaves '+' a plus.
         SearchRequest search;
-        search.keyword = request.get_param_value("kw");
-        if (request.has_param("src")) search.sources = request.get_param_value("src");
-        search.cloudTypes = SplitCloudTypes(request.get_param_value("cloud_types"));
+        search.keyword = QueryParameter(request.target, "kw");
+        if (const std::string sources = QueryParameter(request.target, "src"); !sources.empty()) {
+            search.sources = sources;
+        }
+        search.cloudTypes = SplitCloudTypes(QueryParameter(request.target, "cloud_types"));
         answer(search, response);
     });
     server.Post("/api/search", [answer](const httplib::Request& request, httplib::Response& response) {

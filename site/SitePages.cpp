@@ -291,7 +291,11 @@ std::optional<std::string> GivenCode(const std::string& shareCode) {
     return ExtractionCode(shareCode);
 }
 
-std::string KeywordOf(const std::string& target) { return PercentDecode(QueryValue(target, "wd")); }
+std::string QueryParameter(const std::string& target, const std::string& key) {
+    return PercentDecode(QueryValue(target, key));
+}
+
+std::string KeywordOf(const std::string& target) { return QueryParameter(target, "wd"); }
 
 SitePage Respond(const std::string& target, const std::string& selfRoot) {
     if (StartsWith(target, "/search.asp?")) {

@@ -36,6 +36,10 @@ std::string ShareCodeOf(const std::string& keyword, int id);
 // it gives one (only shares that open with it do).
 std::optional<std::string> GivenCode(const std::string& shareCode);
 
+// The value of `key` in the query of `target`, percent-decoded and with '+'
+// for a space, as forms send it; empty when it is not there.
+std::string QueryParameter(const std::string& target, const std::string& key);
+
 // The keyword of a search target, percent-decoded to its GBK bytes.
 std::string KeywordOf(const std::string& target);
 
