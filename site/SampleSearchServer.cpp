@@ -38,7 +38,8 @@ SampleSearchServer::SampleSearchServer(std::uint16_t port, std::string siteRoot,
         const bool complete = Complete(request.keyword);
         Send(AnswerSearch(request, siteRoot_, complete, NowSeconds()), response);
     };
-    server.Get("/api/search", [answer](const httplib::Request& request, httplib::Response& response) {
+    server.Get("/api/search", [answer](const httplib::Request& request,
+                                       httplib::Response& response) {
         // Read from the target as sent: httplib's own decoding leaves '+' a plus.
         SearchRequest search;
         search.keyword = QueryParameter(request.target, "kw");
@@ -48,21 +49,24 @@ SampleSearchServer::SampleSearchServer(std::uint16_t port, std::string siteRoot,
         search.cloudTypes = SplitCloudTypes(QueryParameter(request.target, "cloud_types"));
         answer(search, response);
     });
-    server.Post("/api/search", [answer](const httplib::Request& request, httplib::Response& response) {
-        const ParsedSearch parsed = SearchRequestFromJson(request.body);
-        if (!parsed.request) return Send(ErrorReply(400, parsed.error), response);
-        answer(*parsed.request, response);
-    });
+    server.Post("/api/search",
+                [answer](const httplib::Request& request, httplib::Response& response) {
+                    const ParsedSearch parsed = SearchRequestFromJson(request.body);
+                    if (!parsed.request) return Send(ErrorReply(400, parsed.error), response);
+                    answer(*parsed.request, response);
+                });
     server.Get("/api/health", [](const httplib::Request&, httplib::Response& response) {
         Send(AnswerHealth(), response);
     });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        Send(ErrorReply(500, "服务器内部错误"), response);
-    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            Send(ErrorReply(500, "服务器内部错误"), response);
+        });
     if (observer) {
         server.set_logger([observer = std::move(observer)](const httplib::Request& request,
                                                            const httplib::Response& response) {
-            observer(AnsweredRequest{request.method, request.target, request.version, response.status});
+            observer(
+                AnsweredRequest{request.method, request.target, request.version, response.status});
         });
     }
 

@@ -26,7 +26,7 @@ class Server;
 namespace trevolin::site {
 
 class SampleSearchServer {
-public:
+  public:
     static constexpr std::chrono::seconds kPluginTime{60};
 
     // port 0 picks a free one. `siteRoot` is the sample site's root
@@ -41,7 +41,7 @@ public:
     // "http://127.0.0.1:PORT/"
     [[nodiscard]] std::string Root() const { return root_; }
 
-private:
+  private:
     // Whether the plugin has finished for this keyword; the first ask starts it.
     bool Complete(const std::string& keyword);
 

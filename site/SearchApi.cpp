@@ -1,9 +1,8 @@
 #include "site/SearchApi.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "site/SitePages.h"
 #include "text/CodePage.h"
@@ -188,9 +187,8 @@ ApiReply AnswerSearch(const SearchRequest& request, const std::string& siteRoot,
     if (keyword.empty()) return ErrorReply(400, "关键词不能为空");
     std::vector<ApiRow> rows = RowsFor(keyword, siteRoot, complete, nowSeconds);
     // Newest first, rows without a time last, as PanSou sorts.
-    std::stable_sort(rows.begin(), rows.end(), [](const ApiRow& a, const ApiRow& b) {
-        return a.seconds > b.seconds;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ApiRow& a, const ApiRow& b) { return a.seconds > b.seconds; });
     Json merged = Json::object();
     int total = 0;
     for (const char* kind : kKinds) {

@@ -1,16 +1,14 @@
 // The sample search server over the wire: PanSou's paths, a keyword in
 // UTF-8, the answer that grows, and links that lead to the sample site.
 
-#include "site/SampleSearchServer.h"
-
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "site/SampleSearchServer.h"
 #include "site/SampleSite.h"
 #include "text/CodePage.h"
 
@@ -20,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 class SampleSearchServerTest : public ::testing::Test {
-protected:
+  protected:
     site::SampleSite site_;
     site::SampleSearchServer server_{0, site_.Root()};
     httplib::Client client_{"127.0.0.1", server_.port()};
@@ -40,7 +38,9 @@ protected:
         EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8");
         return json::parse(result->body, nullptr, false);
     }
-    json Get(const std::string& target, int status = 200) { return Answer(client_.Get(target), status); }
+    json Get(const std::string& target, int status = 200) {
+        return Answer(client_.Get(target), status);
+    }
     json Post(const std::string& body, int status = 200) {
         return Answer(client_.Post("/api/search", body, "application/json"), status);
     }
@@ -101,8 +101,10 @@ TEST_F(SampleSearchServerTest, ASecondAskWithinAMinuteAddsRows) {
 TEST_F(SampleSearchServerTest, PostAnswersAsGetDoes) {
     // Both asked once before, so both get the complete answer.
     Get("/api/search?kw=%E7%94%B5%E5%BD%B1");
-    const json byGet = Get("/api/search?kw=%E7%94%B5%E5%BD%B1&res=merge&src=all&cloud_types=baidu,quark");
-    const json byPost = Post(R"({"kw":"电影","res":"merge","src":"all","cloud_types":["baidu","quark"]})");
+    const json byGet =
+        Get("/api/search?kw=%E7%94%B5%E5%BD%B1&res=merge&src=all&cloud_types=baidu,quark");
+    const json byPost =
+        Post(R"({"kw":"电影","res":"merge","src":"all","cloud_types":["baidu","quark"]})");
     ASSERT_TRUE(byPost.is_object());
     EXPECT_EQ(byPost, byGet);
     std::set<std::string> kinds;

@@ -1,8 +1,6 @@
 // The sample search server's answers as pure functions: the documented shape,
 // rows whose links the sample site answers in every state, filters and bodies.
 
-#include "site/SearchApi.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "site/SearchApi.h"
 #include "site/SitePages.h"
 #include "text/CodePage.h"
 
@@ -40,7 +39,8 @@ std::vector<std::pair<std::string, json>> RowsOf(const json& answer) {
 
 // Seconds since the epoch of an RFC 3339 time with Z or +hh:mm; -1 if it is not one.
 std::int64_t Seconds(const std::string& text) {
-    static const std::regex form(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):(\d\d)))");
+    static const std::regex form(
+        R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):(\d\d)))");
     std::smatch m;
     if (!std::regex_match(text, m, form)) return -1;
     std::tm parts{};
@@ -106,7 +106,8 @@ TEST(SearchApiTest, AnyKeywordGetsAboutThirtyRowsInTheDocumentedShape) {
                 EXPECT_EQ(row.at("password").get<std::string>().size(), 4u) << row;
             }
             if (kind == "magnet") {
-                EXPECT_EQ(row.at("url").get<std::string>().rfind("magnet:?xt=urn:btih:", 0), 0u) << row;
+                EXPECT_EQ(row.at("url").get<std::string>().rfind("magnet:?xt=urn:btih:", 0), 0u)
+                    << row;
             }
         }
         EXPECT_EQ(scripts, 1);
@@ -117,12 +118,13 @@ enum class ShareState { Alive, Cancelled, Gone, NeedsCode };
 
 // What the sample site answers for a share link with the code the row gave.
 ShareState StateOnTheSite(const std::string& url, const std::string& password) {
-    const std::string target = url.substr(std::string(kRoot).size() - 1) +
-                               (password.empty() ? "" : "?pwd=" + password);
+    const std::string target =
+        url.substr(std::string(kRoot).size() - 1) + (password.empty() ? "" : "?pwd=" + password);
     const site::SitePage page = site::Respond(target, kRoot);
     if (page.status == 404) return ShareState::Gone;
     if (page.body.find("示例网盘分享页"_cp) != std::string::npos) return ShareState::Alive;
-    if (page.body.find("分享的文件已经被取消"_cp) != std::string::npos) return ShareState::Cancelled;
+    if (page.body.find("分享的文件已经被取消"_cp) != std::string::npos)
+        return ShareState::Cancelled;
     return ShareState::NeedsCode;
 }
 
@@ -152,12 +154,14 @@ TEST(SearchApiTest, SiteLinksShowEveryStateAndACodeGivenOpensItsShare) {
             if (!password.empty()) ++opensWithCode;
         }
         EXPECT_GE(links.size(), 20u);
-        for (ShareState state : {ShareState::Alive, ShareState::Cancelled, ShareState::Gone, ShareState::NeedsCode}) {
+        for (ShareState state :
+             {ShareState::Alive, ShareState::Cancelled, ShareState::Gone, ShareState::NeedsCode}) {
             EXPECT_GE(states[state], 2) << static_cast<int>(state);
         }
         EXPECT_GE(opensWithCode, 2);
         // The site's own first share is among them: one share from two sources.
-        EXPECT_TRUE(links.count(std::string(kRoot) + "s/" + site::ShareCodeOf(Utf8ToCp936(keyword), 0)));
+        EXPECT_TRUE(
+            links.count(std::string(kRoot) + "s/" + site::ShareCodeOf(Utf8ToCp936(keyword), 0)));
     }
 }
 
@@ -204,7 +208,8 @@ TEST(SearchApiTest, SourcesAndCloudTypesNarrowTheAnswer) {
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(answer.at("data").at("total"), rows.size());
     }
-    EXPECT_EQ(site::SplitCloudTypes(" baidu,,quark ,"), (std::vector<std::string>{"baidu", "quark"}));
+    EXPECT_EQ(site::SplitCloudTypes(" baidu,,quark ,"),
+              (std::vector<std::string>{"baidu", "quark"}));
     EXPECT_TRUE(site::SplitCloudTypes("").empty());
 }
 
@@ -238,8 +243,16 @@ TEST(SearchApiTest, PostBodies) {
     const std::vector<Case> cases = {
         {R"({"kw":"电影","res":"merge","src":"all"})", true, "电影", "all", {}},
         {R"({"kw":"a","cloud_types":["baidu","quark"]})", true, "a", "all", {"baidu", "quark"}},
-        {R"({"kw":"a","cloud_types":"baidu, quark","src":"tg"})", true, "a", "tg", {"baidu", "quark"}},
-        {R"({"kw":"a","channels":["x"],"refresh":true})", true, "a", "all", {}},  // other keys are ignored
+        {R"({"kw":"a","cloud_types":"baidu, quark","src":"tg"})",
+         true,
+         "a",
+         "tg",
+         {"baidu", "quark"}},
+        {R"({"kw":"a","channels":["x"],"refresh":true})",
+         true,
+         "a",
+         "all",
+         {}},                            // other keys are ignored
         {R"({})", true, "", "all", {}},  // the 400 is the search's
         {"kw=a", false, "", "", {}},
         {"", false, "", "", {}},
