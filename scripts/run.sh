@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the sample share-search site on
-# 127.0.0.1:8930 and the client pointed at it; the site stops with the client.
+# 127.0.0.1:8930 and the sample search server (PanSou's API) on 127.0.0.1:8931,
+# and the client pointed at both; they stop with the client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-port=${TREVOLIN_SITE_PORT:-8930}
-port_taken() {
-    local other=$((port < 65535 ? port + 1 : port - 1))
-    echo "Port ${port} is in use; set TREVOLIN_SITE_PORT to another port for the sample site," \
-        "for example: TREVOLIN_SITE_PORT=${other} scripts/run.sh" >&2
-    exit 1
+# A port number from the variable named $1 (default $2), or the script ends.
+checked_port() {
+    local value=${!1:-$2}
+    if [[ ! $value =~ ^[0-9]+$ ]] || ((10#$value < 1 || 10#$value > 65535)); then
+        echo "$1 must be a port number (1 to 65535), not '${value}'" >&2
+        exit 1
+    fi
+    echo $((10#$value))
 }
-if [[ ! $port =~ ^[0-9]+$ ]] || ((10#$port < 1 || 10#$port > 65535)); then
-    echo "TREVOLIN_SITE_PORT must be a port number (1 to 65535), not '${port}'" >&2
+port=$(checked_port TREVOLIN_SITE_PORT 8930)
+pansou_port=$(checked_port TREVOLIN_PANSOU_PORT 8931)
+if ((port == pansou_port)); then
+    echo "The sample site and the sample search server need two ports, not both ${port};" \
+        "set TREVOLIN_SITE_PORT or TREVOLIN_PANSOU_PORT to another one" >&2
     exit 1
 fi
-port=$((10#$port))
+
+# $1 is the variable, $2 the port taken, $3 what wanted it; the port
+# suggested is neither of the two the demo uses.
+say_taken() {
+    local other=$(($2 < 65535 ? $2 + 1 : $2 - 1))
+    if ((other == port || other == pansou_port)); then other=$(($2 < 65534 ? $2 + 2 : $2 - 2)); fi
+    echo "Port $2 is in use; set $1 to another port for $3," \
+        "for example: $1=${other} scripts/run.sh" >&2
+    exit 1
+}
+port_taken() { say_taken TREVOLIN_SITE_PORT "$port" "the sample site"; }
+pansou_port_taken() { say_taken TREVOLIN_PANSOU_PORT "$pansou_port" "the sample search server"; }
 # Something already answers there (an earlier demo, another server): say so
-# before anything is installed or built. The site's own start below catches
-# a port that is taken without answering.
+# before anything is installed or built. The program's own start below
+# catches a port that is taken without answering.
 if (exec 3<>"/dev/tcp/127.0.0.1/${port}") 2>/dev/null; then port_taken; fi
+if (exec 3<>"/dev/tcp/127.0.0.1/${pansou_port}") 2>/dev/null; then pansou_port_taken; fi
 
 scripts/install-deps.sh --run
 
@@ -37,17 +55,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build-run/site/trevolin-sample-site --port "$port" > build-run/sample-site.log 2>&1 &
+build-run/site/trevolin-sample-site --port "$port" --pansou-port "$pansou_port" \
+    > build-run/sample-site.log 2>&1 &
 site=$!
-# The site says it serves once it has bound its port, or ends at once when it
-# cannot.
+# The program says it serves once it has bound each port, or ends at once when
+# it cannot.
 for _ in $(seq 50); do
-    if grep -q "serving" build-run/sample-site.log || ! kill -0 "$site" 2>/dev/null; then break; fi
+    if grep -q "serving the search server" build-run/sample-site.log || ! kill -0 "$site" 2>/dev/null; then
+        break
+    fi
     sleep 0.1
 done
-if ! kill -0 "$site" 2>/dev/null; then
-    site=
-    if grep -q "cannot listen" build-run/sample-site.log; then port_taken; fi
+if ! grep -q "serving the search server" build-run/sample-site.log; then
+    if ! kill -0 "$site" 2>/dev/null; then
+        site=
+        if grep -qF "cannot listen on 127.0.0.1:${pansou_port} (search server)" build-run/sample-site.log; then
+            pansou_port_taken
+        fi
+        if grep -q "cannot listen" build-run/sample-site.log; then port_taken; fi
+    fi
     echo "The sample site could not start:" >&2
     cat build-run/sample-site.log >&2
     exit 1
@@ -94,6 +120,14 @@ if real_open=$(command -v xdg-open); then
     chmod +x "$scratch/bin/xdg-open"
 fi
 
-echo "Sample site on http://127.0.0.1:${port}/ (requests logged to build-run/sample-site.log)"
+# A client that does not know --pansou yet refuses it, so it gets the site alone.
+client_args=(--site "http://127.0.0.1:${port}/")
+client_help=$(build-run/app/trevolin --help 2>/dev/null || true)
+if [[ $client_help == *--pansou* ]]; then
+    client_args+=(--pansou "http://127.0.0.1:${pansou_port}/")
+fi
+
+echo "Sample site on http://127.0.0.1:${port}/ and sample search server on" \
+    "http://127.0.0.1:${pansou_port}/ (requests logged to build-run/sample-site.log)"
 XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-    PATH="$scratch/bin:$PATH" build-run/app/trevolin
+    PATH="$scratch/bin:$PATH" build-run/app/trevolin "${client_args[@]}"

@@ -19,11 +19,18 @@ std::optional<std::uint16_t> ParsePort(const std::string& text) {
 ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
     SiteCommand command;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--port") return {std::nullopt, "unknown argument '" + args[i] + "'"};
-        if (i + 1 == args.size()) return {std::nullopt, "--port needs a number"};
+        const std::string& option = args[i];
+        if (option == "--help") {
+            command.help = true;
+            continue;
+        }
+        if (option != "--port" && option != "--pansou-port") {
+            return {std::nullopt, "unknown argument '" + option + "'"};
+        }
+        if (i + 1 == args.size()) return {std::nullopt, option + " needs a number"};
         const std::optional<std::uint16_t> port = ParsePort(args[++i]);
         if (!port) return {std::nullopt, "'" + args[i] + "' is not a port (0 to 65535)"};
-        command.port = *port;
+        (option == "--port" ? command.port : command.pansouPort) = *port;
     }
     return {command, {}};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The command line of `trevolin-sample-site [--port N]`.
+// The command line of `trevolin-sample-site [--port N] [--pansou-port N]`.
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +9,13 @@
 
 namespace trevolin::site {
 
+inline constexpr char kUsage[] = "usage: trevolin-sample-site [--port N] [--pansou-port N]";
+
 struct SiteCommand {
     std::uint16_t port = 8930;  // 0 picks a free one
+    // The sample search server (PanSou's API) beside the site; 0: none.
+    std::uint16_t pansouPort = 0;
+    bool help = false;  // --help: print the usage and serve nothing
 };
 
 struct ParsedCommand {

@@ -1,11 +1,11 @@
 #include "site/SampleSite.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "site/Loopback.h"
 #include "site/SitePages.h"
 
 namespace trevolin::site {
@@ -33,19 +33,11 @@ bool HasBadContentLength(const httplib::Request& request) {
     return false;
 }
 
-// SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, with which a second
-// site on a port already served would start instead of failing.
-void ReuseAddressOnly(int socket) {
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 }  // namespace
 
 SampleSite::SampleSite(std::uint16_t port, RequestObserver observer)
     : server_(std::make_unique<httplib::Server>()) {
     httplib::Server& server = *server_;
-    server.set_socket_options(ReuseAddressOnly);
     // A response goes out as head and body in two writes; without this, on a
     // kept-alive connection the body waits for the client's delayed ACK.
     server.set_tcp_nodelay(true);
@@ -81,10 +73,8 @@ SampleSite::SampleSite(std::uint16_t port, RequestObserver observer)
         });
     }
 
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) return;
-    port_ = static_cast<std::uint16_t>(bound);
+    port_ = BindLoopback(server, port);
+    if (port_ == 0) return;
     root_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
     // The handler reads root_, so the accept loop starts only once it is set.
     // Connections made before then wait in the listen queue.

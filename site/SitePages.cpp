@@ -109,7 +109,7 @@ std::vector<Row> RowsFor(const std::string& keyword, int page) {
         if (id < 0) continue;
         const int member = static_cast<int>((h + static_cast<std::uint32_t>(id) * 7u) % 12u) + 1;
         rows.push_back(
-            Row{"file/" + std::to_string(h % 100000) + "-" + std::to_string(id) + ".html",
+            Row{"file/" + ShareCodeOf(keyword, id) + ".html",
                 "member/" + std::to_string(member) + ".html",
                 keyword + " " + "资料合集 第"_cp + std::to_string(id + 1) + "份."_cp +
                     kinds[(h + static_cast<std::uint32_t>(id)) % 6]});
@@ -282,7 +282,20 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-std::string KeywordOf(const std::string& target) { return PercentDecode(QueryValue(target, "wd")); }
+std::string ShareCodeOf(const std::string& keyword, int id) {
+    return std::to_string(Hash(keyword) % 100000) + "-" + std::to_string(id);
+}
+
+std::optional<std::string> GivenCode(const std::string& shareCode) {
+    if (KindOf(shareCode) != ShareKind::CodeGiven) return std::nullopt;
+    return ExtractionCode(shareCode);
+}
+
+std::string QueryParameter(const std::string& target, const std::string& key) {
+    return PercentDecode(QueryValue(target, key));
+}
+
+std::string KeywordOf(const std::string& target) { return QueryParameter(target, "wd"); }
 
 SitePage Respond(const std::string& target, const std::string& selfRoot) {
     if (StartsWith(target, "/search.asp?")) {

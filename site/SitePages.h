@@ -13,6 +13,7 @@
 // or the code on the line after "提取码："), alive with `?pwd=` that code.
 // A share whose id is not a number is alive.
 
+#include <optional>
 #include <string>
 
 namespace trevolin::site {
@@ -26,6 +27,18 @@ struct SitePage {
 // site's own root ("http://127.0.0.1:8930/"), used for the share links so that
 // they lead somewhere real.
 SitePage Respond(const std::string& target, const std::string& selfRoot);
+
+// The share code "<h>-<id>" that row `id` of the GBK `keyword` links to; ids
+// past the keyword's rows name shares no result page lists.
+std::string ShareCodeOf(const std::string& keyword, int id);
+
+// The extraction code a detail page gives for the share with this code, when
+// it gives one (only shares that open with it do).
+std::optional<std::string> GivenCode(const std::string& shareCode);
+
+// The value of `key` in the query of `target`, percent-decoded and with '+'
+// for a space, as forms send it; empty when it is not there.
+std::string QueryParameter(const std::string& target, const std::string& key);
 
 // The keyword of a search target, percent-decoded to its GBK bytes.
 std::string KeywordOf(const std::string& target);
