@@ -156,6 +156,8 @@ class ResultSession : public QObject {
     // kAskAgainAfter: many answer with what they have and go on searching.
     static constexpr std::chrono::milliseconds kQuickAnswer{5000};
     static constexpr std::chrono::milliseconds kAskAgainAfter{8000};
+    // Another pause before the second ask, for a test that cannot wait 8 s.
+    void SetAskAgainAfter(std::chrono::milliseconds after) { askAgainAfter_ = after; }
 
     // The site of the next result page; the rows shown keep the site they
     // came from. Empty for none: a search then only says so.
@@ -318,6 +320,7 @@ class ResultSession : public QObject {
     std::vector<SourceStatus> serverStatus_;           // of setServers_
     std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, share link): id
     std::chrono::milliseconds serverWait_{30000};
+    std::chrono::milliseconds askAgainAfter_{kAskAgainAfter};
     unsigned long long searchSerial_ = 0;  // counts searches
     unsigned long long setSearch_ = 0;     // the search the set belongs to
     QString siteError_;                    // why the site's page shown failed

@@ -161,7 +161,7 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     }
     if (!again && load.took < kQuickAnswer) {
         const unsigned long long search = setSearch_;
-        QTimer::singleShot(kAskAgainAfter, this, [this, source, keyword, search] {
+        QTimer::singleShot(askAgainAfter_, this, [this, source, keyword, search] {
             if (search == setSearch_) AskServer(source, keyword, true);
         });
     }
