@@ -4,6 +4,10 @@
 
 namespace trevolin {
 
+QString SourceShownName(const QString& name) {
+    return name == QLatin1String("site") ? QStringLiteral("搜索站点") : name;
+}
+
 QString SourceShownName(const SourceStatus& status) {
     return status.site ? QStringLiteral("搜索站点") : status.name;
 }

@@ -24,7 +24,8 @@ struct SourceStatus {
 // What the list's notice line says of the servers: the failed and slow ones
 // with their reasons, the links left out, an answer cut; empty for nothing.
 [[nodiscard]] QString SourceNoticeText(const std::vector<SourceStatus>& statuses);
-// How a source is shown: the site as 搜索站点, a server by its address.
+// How a source is shown: the site ("site") as 搜索站点, a server by its address.
+[[nodiscard]] QString SourceShownName(const QString& name);
 [[nodiscard]] QString SourceShownName(const SourceStatus& status);
 
 }  // namespace trevolin

@@ -4,6 +4,7 @@
 
 #include "session/ResultTableModel.h"
 #include "session/ShareState.h"
+#include "session/SourceStatus.h"
 
 namespace trevolin {
 
@@ -75,6 +76,7 @@ bool FilterBarProxy::PassesRules(int sourceRow) const {
 void FilterBarProxy::FindSameShares() {
     sameHidden_.clear();
     sameOthers_.clear();
+    sameSources_.clear();
     if (sourceModel() == nullptr) return;
     const QAbstractItemModel& source = *sourceModel();
     // The row listed for a share is the first of its rows in the site's order.
@@ -102,9 +104,18 @@ void FilterBarProxy::FindSameShares() {
         const QByteArray& link = links[static_cast<std::size_t>(row)];
         if (link.isEmpty()) continue;
         const int listed = first.value(link).row;
+        // Every source that has the share, in the order of its rows.
+        QStringList& sources = sameSources_[listed];
+        const QString shown =
+            SourceShownName(source.index(row, 0).data(ResultTableModel::kSourceRole).toString());
+        if (!sources.contains(shown)) sources.append(shown);
         if (listed == row) continue;
         sameHidden_.insert(row);
         ++sameOthers_[listed];
+    }
+    // A share only one source has needs no word on it.
+    for (auto it = sameSources_.begin(); it != sameSources_.end();) {
+        it = it->size() > 1 ? std::next(it) : sameSources_.erase(it);
     }
 }
 
@@ -120,11 +131,16 @@ QVariant FilterBarProxy::data(const QModelIndex& index, int role) const {
         return QSortFilterProxyModel::data(index, role);
     }
     const QVariant tip = QSortFilterProxyModel::data(index, role);
-    const int others = SameShares(mapToSource(index).row());
+    const int row = mapToSource(index).row();
+    const int others = SameShares(row);
     if (others == 0) return tip;
-    const QString text = tip.toString();
-    return text.isEmpty() ? SameSharesText(others)
-                          : text + QLatin1Char('\n') + SameSharesText(others);
+    QString text = tip.toString();
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += SameSharesText(others);
+    if (const auto sources = sameSources_.find(row); sources != sameSources_.end()) {
+        text += QStringLiteral("\n来源：") + sources->join(QStringLiteral("、"));
+    }
+    return text;
 }
 
 bool FilterBarProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {

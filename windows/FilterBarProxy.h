@@ -45,6 +45,8 @@ class FilterBarProxy final : public QSortFilterProxyModel {
     // listed row stands for.
     QSet<int> sameHidden_;
     QHash<int, int> sameOthers_;
+    // The sources of a listed row's share, where more than one has it.
+    QHash<int, QStringList> sameSources_;
     QSet<int> sameFiltered_;  // sameHidden_ as the rows were last filtered with
     bool recheckQueued_ = false;
     QList<QMetaObject::Connection> sourceChanges_;
