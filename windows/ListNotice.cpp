@@ -70,7 +70,13 @@ void ListNotice::Place() {
         rowsEnd = last.isValid() ? std::max(0, last.bottom() + 1) : area.height();
     }
     const int free = area.height() - rowsEnd;
-    const int top = free >= height ? rowsEnd + (free - height) / 2 : area.height() - height;
+    // Over rows it goes to the bottom; at the end of a long list, to the
+    // top, so that the last row can always be seen.
+    const QScrollBar* scroll = list_->verticalScrollBar();
+    const bool atEnd = scroll->maximum() > 0 && scroll->value() == scroll->maximum();
+    const int top = free >= height ? rowsEnd + (free - height) / 2
+                    : atEnd        ? 0
+                                   : area.height() - height;
     setGeometry(kMargin, std::max(0, top), width, height);
     raise();
 }

@@ -30,6 +30,7 @@ class ListNotice : public QLabel {
     // Follows the rows: under the last one, inside the list.
     void Place();
 
+
     QAbstractItemView* list_;
     std::function<void()> act_;  // the link's, while it has one
 };

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +66,7 @@ class ServerSourcesTest : public QObject {
     void everySourceInOneListOneRowPerShare();
     void theSourceChoiceCountsAndFilters();
     void aFailedServerIsNamedAsPlainText();
+    void theLastRowScrollsClearOfTheNotice();
     void serverRowsHaveNoDetailPageActions();
     void withoutServersTheListIsThePageView();
     void markupInATooltipIsShownAsText();
@@ -143,6 +145,31 @@ void ServerSourcesTest::aFailedServerIsNamedAsPlainText() {
     QCOMPARE(sources->itemText(2), QString::fromStdString(bad.Base()) + Q(" 0（失败）"));
     const QString tip = sources->itemData(2, Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(Q("&lt;i&gt;")), qPrintable(tip));
+}
+
+void ServerSourcesTest::theLastRowScrollsClearOfTheNotice() {
+    PanSouServer good, bad;
+    std::vector<PanSouRow> rows;
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({"行" + std::to_string(i), "https://pan.quark.cn/s/r" + std::to_string(i), "",
+                        "quark"});
+    }
+    good.SetRows("abc", rows);
+    bad.SetFailure(PanSouServer::Failure::ServerError, "出错了");
+    const auto ui = WindowWith({}, {&good, &bad});
+    ui->SearchFor(Q("abc"));
+    ReportList* list = nullptr;
+    QTRY_VERIFY((list = Loaded(*ui)) != nullptr && list->model()->rowCount() == 40);
+    auto* notice = list->findChild<ListNotice*>(QStringLiteral("loadedNotice"));
+    QTRY_VERIFY(notice->isVisible());
+    // Over the bottom of the rows at first, over the top once at the end.
+    QVERIFY(notice->geometry().bottom() >= list->viewport()->height() - 2);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QRect last = list->visualRect(list->model()->index(39, 1));
+    QVERIFY2(last.isValid() && last.top() > notice->geometry().bottom(),
+             qPrintable(QStringLiteral("last row starts at %1, the notice ends at %2")
+                            .arg(last.top())
+                            .arg(notice->geometry().bottom())));
 }
 
 void ServerSourcesTest::serverRowsHaveNoDetailPageActions() {
