@@ -25,7 +25,10 @@ void ListServerRows(std::vector<SourceRow>& rows) {
 
 QString ServerRowTime(qint64 timeMs) {
     if (timeMs == 0) return {};
-    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc()).toString(Qt::ISODate);
+    // Qt's ISO form of a time in a zone ends in "+00:00"; the servers and
+    // readers of this output expect the "Z" of UTC.
+    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
 }  // namespace trevolin

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/CommandLine.h"
+#include "session/ServerList.h"
 #include "session/QtText.h"
 #include "tests/app/ClientProcess.h"
 #include "tests/windows/AppTestSupport.h"
@@ -24,6 +25,8 @@ class CommandLineTest : public QObject {
     void parsedValues();
     void selectionOptions_data();
     void selectionOptions();
+    void sourceSelection_data();
+    void sourceSelection();
     void settingRefusalsInAWindowRun();
     void refusedSettingShowsAMessageBox_data();
     void refusedSettingShowsAMessageBox();
@@ -89,6 +92,23 @@ void CommandLineTest::refusedRuns_data() {
         "trevolin: --format is tsv or json, not 'xml'");
     row("search and share", {"--search", "abc", "--share", "http://example.com/file/1.html"},
         "trevolin: --search and --share cannot be given together");
+    // A search server's address may hold a password: the refusal says why,
+    // never the address.
+    row("pansou not over HTTP", {"--search", "abc", "--pansou", "ftp://reader:hunter2@127.0.0.1/"},
+        "trevolin: --pansou is no server address: 只支持 http:// 或 https:// 开头的地址");
+    row("pansou with a query", {"--sources", "--pansou", "http://reader:hunter2@127.0.0.1:8888/?a=1"},
+        "trevolin: --pansou is no server address: 地址不能带 ? 后面的参数");
+    row("pansou port out of range",
+        {"--search", "abc", "--pansou", "http://127.0.0.1:8888/", "--pansou",
+         "http://reader:hunter2@127.0.0.1:99999/"},
+        "trevolin: --pansou is no server address: 端口不对");
+    for (const char* option : {"--search", "--share"}) {
+        row((Q("sources with ") + QString::fromLatin1(option)).toUtf8().constData(),
+            {"--sources", QString::fromLatin1(option), "http://127.0.0.1:8888/file/1.html"},
+            "trevolin: --sources cannot be given with --search, --share or --check");
+    }
+    row("sources with check", {"--sources", "--check", "https://pan.baidu.com/s/1a"},
+        "trevolin: --sources cannot be given with --search, --share or --check");
     row("share not on the web", {"--share", "file:///etc/passwd"},
         "trevolin: --share needs an http:// or https:// address, not 'file:///etc/passwd'");
     row("keyword outside code page 936", {"--search", "caf\u00e9 \U0001F600"},
@@ -165,7 +185,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options] [LINK...]"));
     for (const char* option :
-         {"--site <URL>", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
+         {"--site <URL>", "--pansou <URL>", "--sources", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
           "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>", "--unique",
           "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
@@ -294,6 +314,62 @@ void CommandLineTest::selectionOptions() {
     QCOMPARE(job.selection.clouds, clouds);
     QCOMPARE(job.selection.statuses, statuses);
     QCOMPARE(job.selection.unique, unique);
+}
+
+void CommandLineTest::sourceSelection_data() {
+    QTest::addColumn<QStringList>("options");  // after --search abc
+    QTest::addColumn<QString>("siteRoot");
+    QTest::addColumn<QStringList>("servers");  // their names, in order
+    QTest::addColumn<bool>("sourcesNamed");
+    const QString saved = Q("http://saved.example/");
+    const QString given = Q("http://given.example/");
+    QTest::newRow("nothing named: the saved site and the saved servers that are on")
+        << QStringList{} << saved << QStringList{"http://on.example:8888/", "http://login.example/"}
+        << false;
+    QTest::newRow("--site alone leaves the saved servers out")
+        << QStringList{"--site", given} << given << QStringList{} << true;
+    QTest::newRow("--pansou alone leaves the site out")
+        << QStringList{"--pansou", "http://reader:hunter2@given.example:8888/api-prefix"} << QString()
+        << QStringList{"http://given.example:8888/api-prefix/"} << true;
+    QTest::newRow("both named")
+        << QStringList{"--pansou", "http://a.example/", "--site", given, "--pansou",
+                       "https://b.example:9/"}
+        << given << QStringList{"http://a.example/", "https://b.example:9/"} << true;
+}
+
+// Which sources a run asks: exactly those the command line names, else
+// what 设置 saved.
+void CommandLineTest::sourceSelection() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, siteRoot);
+    QFETCH(QStringList, servers);
+    QFETCH(bool, sourcesNamed);
+    const SavedConnectionReader readSaved = [] {
+        return SavedConnection{"http://saved.example/", {},
+                               ServersJson({{Q("http://on.example:8888/"), true, {}},
+                                            {Q("http://off.example/"), false, {}},
+                                            {Q("http://login.example/"), true, Q("reader")}})};
+    };
+    for (const char* mode : {"--search", "--sources"}) {
+        QStringList arguments{"trevolin", QString::fromLatin1(mode)};
+        if (QByteArray(mode) == "--search") arguments.append(Q("abc"));
+        const CommandLine line =
+            ParseCommandLine(arguments + options, "http://127.0.0.1:8930/", {}, readSaved);
+        QCOMPARE(line.mode, QByteArray(mode) == "--search" ? RunMode::Search : RunMode::Sources);
+        QCOMPARE(ToQString(line.siteRoot), siteRoot);
+        QStringList names;
+        for (const std::shared_ptr<Source>& server : line.servers)
+            names.append(QString::fromStdString(server->Name()));
+        QCOMPARE(names, servers);
+        QCOMPARE(line.sourcesNamed, sourcesNamed);
+    }
+    // A login given in the address goes with the server, kept out of its name.
+    const CommandLine withLogin =
+        ParseCommandLine({"trevolin", "--sources", "--pansou", "http://reader:p%40ss@a.example/"},
+                         "http://127.0.0.1:8930/", {}, readSaved);
+    QCOMPARE(withLogin.serverAddresses.size(), std::size_t{1});
+    QCOMPARE(withLogin.serverAddresses[0].user, std::string("reader"));
+    QCOMPARE(withLogin.serverAddresses[0].password, std::string("p@ss"));
 }
 
 // What the message box of a window run says: where the setting came from,
