@@ -59,6 +59,21 @@ const SourceStatus* StatusOf(const ResultSession& session, const std::string& na
     return nullptr;
 }
 
+#pragma GCC diagnostic push
+// GCC 12 takes the setup's unset proxy exceptions (an empty std::optional)
+// for uninitialised, a false alarm: every member has its initialiser.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// A session of `siteRoot` (empty for none) that asks `servers`; checks off.
+std::unique_ptr<ResultSession> NewSession(const std::string& siteRoot,
+                                          std::vector<std::shared_ptr<Source>> servers,
+                                          bool autoCheck = false) {
+    auto session = std::make_unique<ResultSession>(ResultSession::Setup{siteRoot});
+    session->SetAutoCheck(autoCheck);
+    session->SetServers(std::move(servers));
+    return session;
+}
+#pragma GCC diagnostic pop
+
 bool Answered(const ResultSession& session, const std::string& name) {
     const SourceStatus* status = StatusOf(session, name);
     return status != nullptr && status->state != SourceStatus::State::Loading;
@@ -82,9 +97,8 @@ void ServerSessionTest::rowsOfTheSiteAndAServerJoinOneSet() {
     site::SampleSite site;
     PanSouServer server;
     server.SetRows("abc", ThreeRows());
-    ResultSession session({site.Root()});
-    session.SetAutoCheck(false);
-    session.SetServers({ServerAt(server.Base())});
+    const auto owned = NewSession(site.Root(), {ServerAt(server.Base())});
+    ResultSession& session = *owned;
     session.Search("abc");
     QTRY_VERIFY(!session.Loading() && Answered(session, server.Base()));
 
@@ -129,9 +143,8 @@ void ServerSessionTest::rowsOfTheSiteAndAServerJoinOneSet() {
 void ServerSessionTest::aServerAloneNeedsNoSite() {
     PanSouServer server;
     server.SetRows("abc", ThreeRows());
-    ResultSession session({Text()});
-    session.SetAutoCheck(false);
-    session.SetServers({ServerAt(server.Base())});
+    const auto owned = NewSession({}, {ServerAt(server.Base())});
+    ResultSession& session = *owned;
     QSignalSpy shown(&session, &ResultSession::pageShown);
     session.Search("abc");
     QTRY_VERIFY(Answered(session, server.Base()));
@@ -150,10 +163,9 @@ void ServerSessionTest::aQuickServerIsAskedAgainAndItsRowsKeepTheirIds() {
                     "plugin:x"});
     server.SetRows("abc", rows);
     server.SetFirstAnswerRows(2);
-    ResultSession session({Text()});
-    session.SetAutoCheck(false);
+    const auto owned = NewSession({}, {ServerAt(server.Base())});
+    ResultSession& session = *owned;
     session.SetAskAgainAfter(std::chrono::milliseconds(200));
-    session.SetServers({ServerAt(server.Base())});
     session.Search("abc");
     QTRY_COMPARE(session.Rows().size(), 2u);
     const std::vector<ResultEntry> first = session.Rows();
@@ -175,9 +187,8 @@ void ServerSessionTest::aFailedServerIsNamedAndTheOthersStay() {
     good.SetRows("abc", ThreeRows());
     PanSouServer bad;
     bad.SetFailure(PanSouServer::Failure::ServerError, "插件全部超时");
-    ResultSession session({Text()});
-    session.SetAutoCheck(false);
-    session.SetServers({ServerAt(bad.Base()), ServerAt(good.Base())});
+    const auto owned = NewSession({}, {ServerAt(bad.Base()), ServerAt(good.Base())});
+    ResultSession& session = *owned;
     session.Search("abc");
     QTRY_VERIFY(Answered(session, bad.Base()) && Answered(session, good.Base()));
     QCOMPARE(StatusOf(session, bad.Base())->state, SourceStatus::State::Failed);
@@ -194,9 +205,8 @@ void ServerSessionTest::aNewSearchDropsWhatTheLastOneWaitedFor() {
     PanSouServer server;
     server.SetRows("slow", ThreeRows());
     server.SetRows("quick", {{"快", "https://pan.baidu.com/s/1q", "", "baidu"}});
-    ResultSession session({Text()});
-    session.SetAutoCheck(false);
-    session.SetServers({ServerAt(server.Base())});
+    const auto owned = NewSession({}, {ServerAt(server.Base())});
+    ResultSession& session = *owned;
     server.SetDelay(std::chrono::milliseconds(800));
     session.Search("slow");
     QTest::qWait(100);
@@ -213,8 +223,8 @@ void ServerSessionTest::serverRowsAreCheckedWithoutADetailPage() {
     PanSouServer server;
     // A share page of the sample site, as a server found it.
     server.SetRows("abc", {{"样本", site.Root() + "s/1a", "", "others"}});
-    ResultSession session({Text()});
-    session.SetServers({ServerAt(server.Base())});
+    const auto owned = NewSession({}, {ServerAt(server.Base())}, true);
+    ResultSession& session = *owned;
     session.Search("abc");
     QTRY_COMPARE(session.Rows().size(), 1u);
     QTRY_VERIFY(session.Rows()[0].state != ShareState::Unresolved &&
