@@ -11,7 +11,7 @@ cmake --build build-bench -j "$(nproc)"
 
 out=build-bench/results
 mkdir -p "$out"
-for bench in text_bench web_bench list_fill_bench; do
+for bench in text_bench web_bench list_fill_bench sources_bench; do
     build-bench/bench/$bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_format=json >"$out/$bench.json" 2>/dev/null
 done
@@ -72,6 +72,7 @@ for figure, bench, mine, limit, kind, target in [
     ("fetch (1 MB, loopback)", "web_bench", "Fetch", "PlainCurlLimit", "time", 1.1),
     ("re-decode (1 MB UTF-8)", "web_bench", "Redecode", "IconvLimit", "time", 1.2),
     ("list fill (1000 rows)", "list_fill_bench", "ResultListFill", "BareTableLimit", "time", 1.2),
+    ("a server's answer of 5,000 rows (1 MB) into rows", "sources_bench", "ServerAnswerRows", "NlohmannParseLimit", "time", 1.5),
 ]:
     t, unit = median(bench, mine)
     l, _ = median(bench, limit)

@@ -120,12 +120,9 @@ if real_open=$(command -v xdg-open); then
     chmod +x "$scratch/bin/xdg-open"
 fi
 
-# A client that does not know --pansou yet refuses it, so it gets the site alone.
-client_args=(--site "http://127.0.0.1:${port}/")
-client_help=$(build-run/app/trevolin --help 2>/dev/null || true)
-if [[ $client_help == *--pansou* ]]; then
-    client_args+=(--pansou "http://127.0.0.1:${pansou_port}/")
-fi
+# Both sources are named, so 设置 shows them as this run's; they are kept
+# only when changed there.
+client_args=(--site "http://127.0.0.1:${port}/" --pansou "http://127.0.0.1:${pansou_port}/")
 
 echo "Sample site on http://127.0.0.1:${port}/ and sample search server on" \
     "http://127.0.0.1:${pansou_port}/ (requests logged to build-run/sample-site.log)"

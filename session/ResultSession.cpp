@@ -270,6 +270,7 @@ void ResultSession::StartSet(const Text& keyword, const Text& siteRoot) {
     setServers_.clear();
     serverStatus_.clear();
     serverRowIds_.clear();
+    serverChecks_.clear();
     siteError_.clear();
     // The rows go with their work; none is worth telling it stopped.
     loads_.CancelGroup(kPageWork);

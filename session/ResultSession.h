@@ -253,6 +253,10 @@ class ResultSession : public QObject {
     // Lists the rows the server of a row gave from the same channel or
     // plugin in the member list: servers have no member pages.
     void ShowOriginRows(int row);
+    // Starts the checks of the servers' rows waiting for one, kServerChecksPerTurn
+    // a turn of the event loop, so that a large answer does not hold up the window.
+    void CheckServerRowsSoon();
+    static constexpr int kServerChecksPerTurn = 100;
     // The rows of every page loaded are resolved and checked, not only the
     // page shown's: the filter bar lists them, or servers take part.
     [[nodiscard]] bool ListsAll() const { return showLoaded_ || !setServers_.empty(); }
@@ -321,6 +325,8 @@ class ResultSession : public QObject {
     std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, share link): id
     std::chrono::milliseconds serverWait_{30000};
     std::chrono::milliseconds askAgainAfter_{kAskAgainAfter};
+    std::deque<int> serverChecks_;  // ids of server rows whose check waits to start
+    bool serverChecksQueued_ = false;
     unsigned long long searchSerial_ = 0;  // counts searches
     unsigned long long setSearch_ = 0;     // the search the set belongs to
     QString siteError_;                    // why the site's page shown failed

@@ -157,8 +157,9 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     if (!fresh.empty()) SyncLoadedModelSoon();
     for (const int id : fresh) {
         ApplyKnownShare(id);
-        if (autoCheck_) CheckShareOf(id);
+        if (autoCheck_) serverChecks_.push_back(id);
     }
+    CheckServerRowsSoon();
     if (!again && load.took < kQuickAnswer) {
         const unsigned long long search = setSearch_;
         QTimer::singleShot(askAgainAfter_, this, [this, source, keyword, search] {
@@ -174,6 +175,20 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     emit sourcesChanged();
     emit loadedPagesChanged();
     emit pageShown();
+}
+
+void ResultSession::CheckServerRowsSoon() {
+    if (serverChecksQueued_ || serverChecks_.empty()) return;
+    serverChecksQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        serverChecksQueued_ = false;
+        for (int started = 0; started < kServerChecksPerTurn && !serverChecks_.empty(); ++started) {
+            const int id = serverChecks_.front();
+            serverChecks_.pop_front();
+            if (autoCheck_ && Row(id) != nullptr) CheckShareOf(id);
+        }
+        CheckServerRowsSoon();
+    });
 }
 
 void ResultSession::ShowOriginRows(int row) {

@@ -85,6 +85,8 @@ class Settings final : public QObject {
     // The result list's sort: the column clicked (-1 for the site's order)
     // and whether it is reversed.
     inline static const SettingKey<int> SortColumn{"sortColumn", -1};
+    // How long a search server's answer is waited for, in seconds (1 to 300).
+    inline static const SettingKey<int> ServerWaitSeconds{"serverWaitSeconds", 30};
     inline static const SettingKey<bool> SortDescending{"sortDescending", false};
     // The search window's frame, "x,y,width,height"; empty until it was moved
     // or resized.

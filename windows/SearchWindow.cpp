@@ -17,6 +17,8 @@
 #include <QStringListModel>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
 
 #include "member/MemberPages.h"
 #include "session/KeywordCheck.h"
@@ -610,6 +612,11 @@ void SearchWindow::ShowKeywordMenu(QPoint at) {
 void SearchWindow::BindSession() {
     session_.SetKeywordSource([this] { return Keyword(); });
     session_.SetAutoCheck(settings_->Value(Settings::AutoCheck));
+    const auto serverWait = [this](int seconds) {
+        session_.SetServerWait(std::chrono::seconds(std::clamp(seconds, 1, 300)));
+    };
+    serverWait(settings_->Value(Settings::ServerWaitSeconds));
+    settings_->Watch(Settings::ServerWaitSeconds, &session_, serverWait);
     settings_->Watch(Settings::AutoCheck, &session_,
                      [this](bool on) { session_.SetAutoCheck(on); });
     connect(&session_, &ResultSession::loadingChanged, this, &SearchWindow::UpdateBusyCursor);

@@ -29,7 +29,8 @@ constexpr char kSameShare[] = "https://pan.baidu.com/s/1same";
 
 std::unique_ptr<WindowUnderTest> WindowWith(const std::string& siteRoot,
                                             const std::vector<const PanSouServer*>& servers) {
-    SearchWindowSetup setup{siteRoot};
+    SearchWindowSetup setup;
+    setup.siteRoot = siteRoot;
     setup.autoCheck = false;
     std::vector<ServerAddress> addresses;
     for (const PanSouServer* server : servers) {
