@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "session/MemberModel.h"
 #include "session/QtText.h"
 #include "session/ResultSession.h"
 #include "session/ResultTableModel.h"
@@ -91,6 +92,7 @@ class ServerSessionTest : public QObject {
     void aFailedServerIsNamedAndTheOthersStay();
     void aNewSearchDropsWhatTheLastOneWaitedFor();
     void serverRowsAreCheckedWithoutADetailPage();
+    void theMemberListOfAServerRowIsItsChannel();
 };
 
 void ServerSessionTest::rowsOfTheSiteAndAServerJoinOneSet() {
@@ -233,6 +235,35 @@ void ServerSessionTest::serverRowsAreCheckedWithoutADetailPage() {
         QVERIFY2(target.rfind("/s/", 0) == 0, target.c_str());  // the share page alone
     }
     QCOMPARE(site.RequestedTargets().size(), 1u);
+}
+
+void ServerSessionTest::theMemberListOfAServerRowIsItsChannel() {
+    PanSouServer server;
+    server.SetRows("abc", ThreeRows());
+    const auto owned = NewSession({}, {ServerAt(server.Base())});
+    ResultSession& session = *owned;
+    session.Search("abc");
+    QTRY_COMPARE(session.Rows().size(), 3u);
+    const auto of = [&session](const QString& title) {
+        const auto row = std::find_if(session.Rows().begin(), session.Rows().end(),
+                                      [&title](const ResultEntry& entry) { return entry.title == title; });
+        return static_cast<int>(row - session.Rows().begin());
+    };
+    QSignalSpy shown(&session, &ResultSession::memberSharesShown);
+    QSignalSpy answered(&session, &ResultSession::selectionAnswered);
+    session.Select(of(QStringLiteral("旧的")));
+    QTRY_COMPARE(shown.size(), 1);
+    // The rows of tg:a, and no request for a member page.
+    QCOMPARE(session.Members()->rowCount(), 2);
+    QStringList names;
+    for (int i = 0; i < 2; ++i) names << session.Members()->Share(i)->name;
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("旧的"), QStringLiteral("没有时间")}));
+    QVERIFY(session.MemberPageFailure().isEmpty());
+    // The share opens at once, with its code.
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered[0][1].value<Text>(), Text("https://pan.baidu.com/s/1old?pwd=abcd"));
+    QCOMPARE(server.Requests().size(), 1u);
 }
 
 QTEST_GUILESS_MAIN(ServerSessionTest)
