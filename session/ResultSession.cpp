@@ -125,17 +125,17 @@ QString ResultSession::PageNotice() const {
     return shownEmpty_ ? QStringLiteral("这一页没有资源") : QString();
 }
 
-std::vector<std::pair<QString, int>> ResultSession::CloudCounts() const {
-    std::vector<std::pair<QString, int>> counts;
+std::vector<ResultSession::CloudCount> ResultSession::CloudCounts() const {
+    std::vector<CloudCount> counts;
     for (const ResultEntry& row : rows_) {
-        if (row.page == 0 || row.cloudName.isEmpty()) continue;
+        if (row.page == 0 || row.cloudId.isEmpty()) continue;
         const auto known = std::find_if(counts.begin(), counts.end(), [&row](const auto& count) {
-            return count.first == row.cloudName;
+            return count.id == row.cloudId;
         });
         if (known != counts.end()) {
-            ++known->second;
+            ++known->rows;
         } else {
-            counts.emplace_back(row.cloudName, 1);
+            counts.push_back({row.cloudId, row.cloudName, 1});
         }
     }
     return counts;
@@ -630,7 +630,9 @@ void ResultSession::ApplyShare(int row, const ResolvedShare& share) {
     entry.shareLink = share.link;
     entry.openLink = share.openLink;
     entry.code = share.code;
-    entry.cloudName = QString::fromUtf8(CloudOfLink(share.link).name);
+    const Cloud& cloud = CloudOfLink(share.link);
+    entry.cloudName = QString::fromUtf8(cloud.name);
+    entry.cloudId = QString::fromStdString(cloud.id);
     entry.state = ShareState::Unresolved;
     entry.stateNote.clear();
     if (const std::optional<KnownVerdict> known = memory_.VerdictOf(share.openLink)) {

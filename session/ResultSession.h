@@ -58,6 +58,7 @@ struct ResultEntry {
     Text openLink;   // as it opens and is copied: with its code where the cloud takes it
     Text code;       // the extraction code; empty when none is known
     QString cloudName;
+    QString cloudId;  // the net disk's id in the cloud rules ("baidu"); what filters choose by
     ShareState state = ShareState::Unresolved;
     QString stateNote;       // why a detail page or a check failed
     qint64 checkedAtMs = 0;  // when the verdict was reached, since the epoch
@@ -136,7 +137,12 @@ class ResultSession : public QObject {
     [[nodiscard]] QString PageNotice() const;
     // The net disks of the rows listed, in the order their first rows came,
     // each with how many rows are on it.
-    [[nodiscard]] std::vector<std::pair<QString, int>> CloudCounts() const;
+    struct CloudCount {
+        QString id;    // "baidu"
+        QString name;  // "百度网盘"
+        int rows = 0;
+    };
+    [[nodiscard]] std::vector<CloudCount> CloudCounts() const;
     [[nodiscard]] LoadScheduler& Loads() { return loads_; }
 
     // The search servers the next search asks beside the site, in order:

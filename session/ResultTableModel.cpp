@@ -94,7 +94,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (role == kOpenLinkRole) {
         return QByteArray(row->openLink.data(), static_cast<qsizetype>(row->openLink.size()));
     }
-    if (role == kCloudRole) return row->cloudName;
+    if (role == kCloudRole) return row->cloudId;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const QString* cells[kColumns] = {&rowName_, &row->title, &row->detailShown, &row->memberShown};
     const QString& text = *cells[index.column()];

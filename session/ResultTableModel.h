@@ -22,7 +22,7 @@ class ResultTableModel final : public QAbstractTableModel {
     // order, the site's rows first (qlonglong); 0 for a row listed no more.
     static constexpr int kSiteOrderRole = trevolin::kOrderRole;
     // The share link as it opens (QByteArray, empty while unknown), the net
-    // disk's name and the name of the row's source.
+    // disk's id and the name of the row's source.
     static constexpr int kOpenLinkRole = trevolin::kOpenLinkRole;
     static constexpr int kCloudRole = trevolin::kCloudRole;
     static constexpr int kSourceRole = trevolin::kSourceRole;

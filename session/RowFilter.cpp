@@ -84,9 +84,9 @@ bool TitleMatches(const TitleWords& words, const QString& title) {
            std::none_of(words.absent.begin(), words.absent.end(), in);
 }
 
-bool RowFilter::Accepts(const QString& title, const QString& rowCloudName, ShareState rowState,
+bool RowFilter::Accepts(const QString& title, const QString& rowCloud, ShareState rowState,
                         const QString& rowSource) const {
-    if (!cloudName.isEmpty() && rowCloudName != cloudName) return false;
+    if (!cloud.isEmpty() && rowCloud != cloud) return false;
     if (!source.isEmpty() && rowSource != source) return false;
     return StateMatches(state, rowState) && TitleMatches(words, title);
 }

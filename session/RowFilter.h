@@ -45,15 +45,15 @@ struct TitleWords {
 // What the bar holds, as it filters.
 struct RowFilter {
     TitleWords words;
-    QString cloudName;  // "百度网盘"; empty for every net disk
+    QString cloud;  // the net disk's id ("baidu"); empty for every net disk
     StateChoice state = StateChoice::Any;
     QString source;  // the source's name ("site", a server's address); empty for every source
 
     [[nodiscard]] bool Empty() const {
-        return words.Empty() && cloudName.isEmpty() && state == StateChoice::Any &&
+        return words.Empty() && cloud.isEmpty() && state == StateChoice::Any &&
                source.isEmpty();
     }
-    [[nodiscard]] bool Accepts(const QString& title, const QString& cloudName, ShareState state,
+    [[nodiscard]] bool Accepts(const QString& title, const QString& cloudId, ShareState state,
                                const QString& sourceName = {}) const;
 };
 

@@ -107,7 +107,9 @@ void ResultSession::AskServer(int source, const Text& keyword, bool again) {
                 entry.shareLink = row.shareLink;
                 entry.code = row.code;
                 entry.openLink = LinkToOpen(row.shareLink, row.code);
-                entry.cloudName = QString::fromStdString(CloudOfServerRow(row).name);
+                const Cloud& cloud = CloudOfServerRow(row);
+                entry.cloudName = QString::fromStdString(cloud.name);
+                entry.cloudId = QString::fromStdString(cloud.id);
                 entry.page = kServerRowPage;
                 entry.source = source;
                 entry.sourceName = name;

@@ -77,11 +77,13 @@ class Settings final : public QObject {
     inline static const SettingKey<std::string> Proxy{"proxy", {}};
     // The search servers, a JSON array (ServerList.h); empty for none.
     inline static const SettingKey<std::string> Servers{"servers", {}};
-    // What the filter bar holds: its words, the net disk's name (empty for
-    // 全部网盘) and the state choice's id (StateChoiceId).
+    // What the filter bar holds: its words, the net disk's id (empty for
+    // 全部网盘), the state choice's id (StateChoiceId) and the source's
+    // name ("site", a server's address; empty for 全部来源).
     inline static const SettingKey<std::string> FilterWords{"filterWords", {}};
     inline static const SettingKey<std::string> FilterCloud{"filterCloud", {}};
     inline static const SettingKey<std::string> FilterState{"filterState", "any"};
+    inline static const SettingKey<std::string> FilterSource{"filterSource", {}};
     // The result list's sort: the column clicked (-1 for the site's order)
     // and whether it is reversed.
     inline static const SettingKey<int> SortColumn{"sortColumn", -1};

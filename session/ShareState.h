@@ -49,7 +49,7 @@ enum ItemRole : int {
     kShareStateRole = Qt::UserRole + 2,  // the row's ShareState as an int
     kOrderRole,                          // where its source lists the row (qlonglong); 0 listed no more
     kOpenLinkRole,                       // the share link as it opens (QByteArray); empty unknown
-    kCloudRole,                          // the net disk's name
+    kCloudRole,                          // the net disk's id in the cloud rules
     kSourceRole,                         // the name of the row's source
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "shares/Clouds.h"
 #include "windows/ElidingLabel.h"
 #include "windows/PlainToolTip.h"
 
@@ -97,7 +98,16 @@ void FilterBar::SetSources(const std::vector<SourceStatus>& sources) {
     const QString chosen = Source();
     // Renamed in place and added at the end, like the net disks.
     int item = 1;
-    for (const SourceStatus& source : sources) {
+    std::vector<SourceStatus> listed = sources;
+    // The source chosen stays chosen, listed with 0, while it takes no part.
+    if (!chosen.isEmpty() &&
+        std::none_of(listed.begin(), listed.end(),
+                     [&chosen](const SourceStatus& source) { return source.name == chosen; })) {
+        SourceStatus& absent = listed.emplace_back();
+        absent.name = chosen;
+        absent.site = chosen == QLatin1String("site");
+    }
+    for (const SourceStatus& source : listed) {
         if (item >= sources_->count()) sources_->addItem(QString(), source.name);
         sources_->setItemText(item, SourceChoiceText(source));
         sources_->setItemData(item, source.name);
@@ -107,45 +117,70 @@ void FilterBar::SetSources(const std::vector<SourceStatus>& sources) {
         ++item;
     }
     while (sources_->count() > item) sources_->removeItem(sources_->count() - 1);
-    const int index = sources_->findData(chosen);
-    sources_->setCurrentIndex(std::max(0, index));
-    sources_->setVisible(sources.size() > 1);
-    // A source chosen that is gone: every source is listed again.
-    if (index < 0 && !chosen.isEmpty()) emit filterChanged();
+    sources_->setCurrentIndex(std::max(0, sources_->findData(chosen)));
+    sources_->setVisible(listed.size() > 1);
 }
 
-void FilterBar::Restore(const QString& words, const QString& cloud, StateChoice state) {
-    const QSignalBlocker quietWords(words_), quietClouds(clouds_), quietStates(states_);
+namespace {
+
+// The name of the net disk of this id in the cloud rules; the id itself for
+// one they do not know.
+QString CloudNameOf(const QString& id) {
+    const CloudRule* rule = ProcessCloudRules().RuleById(id.toStdString());
+    return rule != nullptr ? QString::fromStdString(rule->cloud.name) : id;
+}
+
+// A net disk kept by its id; a name kept by an earlier version is read as
+// the id of the net disk of that name.
+QString CloudIdOf(const QString& kept) {
+    if (kept.isEmpty() || ProcessCloudRules().RuleById(kept.toStdString()) != nullptr) return kept;
+    for (const CloudRule& rule : ProcessCloudRules().Rules()) {
+        if (QString::fromStdString(rule.cloud.name) == kept) return QString::fromStdString(rule.cloud.id);
+    }
+    return kept;
+}
+
+}  // namespace
+
+void FilterBar::Restore(const QString& words, const QString& keptCloud, StateChoice state,
+                        const QString& source) {
+    const QSignalBlocker quietWords(words_), quietClouds(clouds_), quietStates(states_),
+        quietSources(sources_);
     words_->setText(words);
+    const QString cloud = CloudIdOf(keptCloud);
     if (!cloud.isEmpty() && clouds_->findData(cloud) < 0) {
-        clouds_->addItem(CloudChoiceText(cloud, 0), cloud);
+        clouds_->addItem(CloudChoiceText(CloudNameOf(cloud), 0), cloud);
     }
     clouds_->setCurrentIndex(std::max(0, clouds_->findData(cloud)));
     states_->setCurrentIndex(std::max(0, states_->findData(StateChoiceId(state))));
+    if (!source.isEmpty() && sources_->findData(source) < 0) {
+        sources_->addItem(SourceShownName(source) + QStringLiteral(" 0"), source);
+    }
+    sources_->setCurrentIndex(std::max(0, sources_->findData(source)));
     emit filterChanged();
 }
 
-void FilterBar::SetCloudCounts(const std::vector<std::pair<QString, int>>& counts) {
+void FilterBar::SetCloudCounts(const std::vector<ResultSession::CloudCount>& counts) {
     const QSignalBlocker quiet(clouds_);
     const QString chosen = Cloud();
     // Items are renamed in place and added at the end, so that an open list
     // does not jump under the pointer.
     int item = 1;
-    const auto list = [this, &item](const QString& cloud, int rows) {
+    const auto list = [this, &item](const QString& id, const QString& name, int rows) {
         if (item < clouds_->count()) {
-            clouds_->setItemText(item, CloudChoiceText(cloud, rows));
-            clouds_->setItemData(item, cloud);
+            clouds_->setItemText(item, CloudChoiceText(name, rows));
+            clouds_->setItemData(item, id);
         } else {
-            clouds_->addItem(CloudChoiceText(cloud, rows), cloud);
+            clouds_->addItem(CloudChoiceText(name, rows), id);
         }
         ++item;
     };
-    for (const auto& [cloud, rows] : counts) list(cloud, rows);
+    for (const ResultSession::CloudCount& count : counts) list(count.id, count.name, count.rows);
     const bool chosenListed =
         chosen.isEmpty() || std::any_of(counts.begin(), counts.end(), [&chosen](const auto& count) {
-            return count.first == chosen;
+            return count.id == chosen;
         });
-    if (!chosenListed) list(chosen, 0);
+    if (!chosenListed) list(chosen, CloudNameOf(chosen), 0);
     while (clouds_->count() > item) clouds_->removeItem(clouds_->count() - 1);
     clouds_->setCurrentIndex(std::max(0, clouds_->findData(chosen)));
 }

@@ -37,7 +37,7 @@ class FilterBar final : public QWidget {
     [[nodiscard]] QPushButton* MoreButton() const { return more_; }
 
     [[nodiscard]] RowFilter Filter() const;
-    // The net disk chosen: its name, empty for 全部网盘.
+    // The net disk chosen: its id in the cloud rules, empty for 全部网盘.
     [[nodiscard]] QString Cloud() const;
     [[nodiscard]] StateChoice State() const;
     // The source chosen: its name, empty for 全部来源.
@@ -45,11 +45,13 @@ class FilterBar final : public QWidget {
     // Lists the sources with their rows and states; the one chosen stays
     // chosen while it is listed.
     void SetSources(const std::vector<SourceStatus>& sources);
-    // What the bar held when the program last ran; filterChanged follows.
-    void Restore(const QString& words, const QString& cloud, StateChoice state);
+    // What the bar held when the program last ran (the net disk and the
+    // source by their ids); filterChanged follows.
+    void Restore(const QString& words, const QString& cloud, StateChoice state,
+                 const QString& source = {});
     // The net disks the rows loaded are on, with how many rows each; the one
     // chosen stays chosen, listed with 0 when no row is on it.
-    void SetCloudCounts(const std::vector<std::pair<QString, int>>& counts);
+    void SetCloudCounts(const std::vector<ResultSession::CloudCount>& counts);
     void SetSummary(const QString& text);
 
   signals:

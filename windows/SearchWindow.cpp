@@ -396,7 +396,8 @@ void SearchWindow::BuildFilterBar() {
         QString::fromStdString(settings_->Value(Settings::FilterWords)),
         QString::fromStdString(settings_->Value(Settings::FilterCloud)),
         StateChoiceOfId(QString::fromStdString(settings_->Value(Settings::FilterState)))
-            .value_or(StateChoice::Any));
+            .value_or(StateChoice::Any),
+        QString::fromStdString(settings_->Value(Settings::FilterSource)));
     connect(filterBar_, &FilterBar::filterChanged, this, &SearchWindow::ApplyFilter);
     connect(filterBar_, &FilterBar::moreRequested, this, &SearchWindow::LoadMorePages);
     connect(loadedList_, &ReportList::emptyMenuRequested, emptyListMenu_,
@@ -461,6 +462,7 @@ void SearchWindow::SaveFilter() {
     // Settings write only what changed.
     settings_->Set(Settings::FilterWords, filterBar_->Words()->text().toStdString());
     settings_->Set(Settings::FilterCloud, filterBar_->Cloud().toStdString());
+    settings_->Set(Settings::FilterSource, filterBar_->Source().toStdString());
     settings_->Set(Settings::FilterState, StateChoiceId(filterBar_->State()).toStdString());
 }
 

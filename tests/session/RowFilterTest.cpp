@@ -104,7 +104,7 @@ void RowFilterTest::keepsTheRowsItSays() {
     QFETCH(int, state);
     QFETCH(QString, kept);
     QFETCH(bool, empty);
-    const RowFilter filter{ParseTitleWords(words), cloud, static_cast<StateChoice>(state)};
+    const RowFilter filter{ParseTitleWords(words), cloud, static_cast<StateChoice>(state), {}};
     QCOMPARE(Kept(filter), kept);
     QCOMPARE(filter.Empty(), empty);
 }

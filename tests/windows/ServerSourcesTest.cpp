@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session/Settings.h"
 #include "sources/SearchServer.h"
+#include "store/Store.h"
 #include "tests/support/PanSouServer.h"
 #include "tests/windows/AppTestSupport.h"
 #include "tests/windows/ShareSite.h"
@@ -71,6 +73,7 @@ class ServerSourcesTest : public QObject {
     void serverRowsHaveNoDetailPageActions();
     void withoutServersTheListIsThePageView();
     void markupInATooltipIsShownAsText();
+    void theBarKeepsItsNetDiskAndSourceByIds();
 
   private:
     QTemporaryDir config_;
@@ -218,6 +221,49 @@ void ServerSourcesTest::markupInATooltipIsShownAsText() {
     const QString tip = PlainToolTip(Q("<b>粗</b> & <img src=x>"));
     QVERIFY(tip.contains(Q("&lt;b&gt;粗&lt;/b&gt; &amp; &lt;img src=x&gt;")));
     QVERIFY(!tip.contains(Q("<b>")));
+}
+
+void ServerSourcesTest::theBarKeepsItsNetDiskAndSourceByIds() {
+    QTemporaryDir data;
+    const auto openStore = [&data] {
+        return Store::Open(data.filePath(QStringLiteral("trevolin.db")).toStdString()).store;
+    };
+    PanSouServer server;
+    server.SetRows("abc", {{"甲一", "https://pan.quark.cn/s/a1", "", "quark"}});
+    const auto window = [&](std::shared_ptr<Store> store) {
+        SearchWindowSetup setup;
+        setup.autoCheck = false;
+        setup.store = std::move(store);
+        setup.servers = std::vector<ServerAddress>{*ParseServerAddress(server.Base(), nullptr)};
+        return std::make_unique<WindowUnderTest>(std::move(setup));
+    };
+    {
+        const auto ui = window(openStore());
+        ui->SearchFor(Q("abc"));
+        QTRY_COMPARE(Loaded(*ui)->model()->rowCount(), 1);
+        ui->window->ShowFilterBar(true);
+        FilterBar* bar = ui->window->Filters();
+        QTRY_VERIFY(bar->Clouds()->findData(Q("quark")) > 0);
+        bar->Clouds()->setCurrentIndex(bar->Clouds()->findData(Q("quark")));
+        bar->Sources()->setCurrentIndex(bar->Sources()->findData(QString::fromStdString(server.Base())));
+        ui->window->ShowFilterBar(false);
+        ui->window->close();
+    }
+    {
+        const auto ui = window(openStore());
+        QCOMPARE(ui->window->Filters()->Cloud(), Q("quark"));
+        QCOMPARE(ui->window->Filters()->Clouds()->currentText(), Q("夸克网盘 0"));
+        QCOMPARE(ui->window->Filters()->Source(), QString::fromStdString(server.Base()));
+        ui->window->close();
+    }
+    // A net disk an earlier version kept by its name is read as its id.
+    {
+        const std::shared_ptr<Store> store = openStore();
+        Settings(store).Set(Settings::FilterCloud, std::string("百度网盘"));
+        store->Flush();
+    }
+    const auto ui = window(openStore());
+    QCOMPARE(ui->window->Filters()->Cloud(), Q("baidu"));
 }
 
 QTEST_MAIN(ServerSourcesTest)
