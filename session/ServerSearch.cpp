@@ -79,13 +79,16 @@ void ResultSession::AskServers(const Text& keyword) {
 }
 
 void ResultSession::AskServer(int source, const Text& keyword, bool again) {
+    if (source < 1 || source > static_cast<int>(setServers_.size())) return;
     const std::shared_ptr<Source> server = setServers_[static_cast<std::size_t>(source - 1)];
     SourceQuery query;
     query.keyword = Cp936ToUtf8(keyword);
     query.proxy = setup_.proxy;
     query.wait = serverWait_;
     const QString name = QString::fromStdString(server->Name());
-    const unsigned long long search = setSearch_;
+    // Another set since (a search, or the site's page of another keyword)
+    // has no use for the answer.
+    const unsigned long long set = setSerial_;
     loads_.Start<ServerLoad>(
         {{kServerKind, std::to_string(source)}, "server " + server->Name(), LoadPriority::User,
          kServerWork},
@@ -120,8 +123,8 @@ void ResultSession::AskServer(int source, const Text& keyword, bool again) {
             if (!cancel.IsCancelled()) load.known = StoredFor(store.get(), {}, openLinks, nowMs);
             return load;
         },
-        [this, source, keyword, again, search](ServerLoad& load) {
-            if (search != setSearch_) return;
+        [this, source, keyword, again, set](ServerLoad& load) {
+            if (set != setSerial_) return;
             ApplyServerAnswer(source, keyword, load, again);
         },
         ServerLoad{{false, "搜索时出错", {}, 0, false}, {}, {}, {}});
@@ -163,9 +166,9 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     }
     CheckServerRowsSoon();
     if (!again && load.took < kQuickAnswer) {
-        const unsigned long long search = setSearch_;
-        QTimer::singleShot(askAgainAfter_, this, [this, source, keyword, search] {
-            if (search == setSearch_) AskServer(source, keyword, true);
+        const unsigned long long set = setSerial_;
+        QTimer::singleShot(askAgainAfter_, this, [this, source, keyword, set] {
+            if (set == setSerial_) AskServer(source, keyword, true);
         });
     }
     if (!HasSite()) {

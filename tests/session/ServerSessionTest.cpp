@@ -93,6 +93,7 @@ class ServerSessionTest : public QObject {
     void aNewSearchDropsWhatTheLastOneWaitedFor();
     void serverRowsAreCheckedWithoutADetailPage();
     void theMemberListOfAServerRowIsItsChannel();
+    void aSitePageOfAnotherKeywordEndsTheServersSet();
 };
 
 void ServerSessionTest::rowsOfTheSiteAndAServerJoinOneSet() {
@@ -264,6 +265,26 @@ void ServerSessionTest::theMemberListOfAServerRowIsItsChannel() {
     QTRY_COMPARE(answered.size(), 1);
     QCOMPARE(answered[0][1].value<Text>(), Text("https://pan.baidu.com/s/1old?pwd=abcd"));
     QCOMPARE(server.Requests().size(), 1u);
+}
+
+void ServerSessionTest::aSitePageOfAnotherKeywordEndsTheServersSet() {
+    site::SampleSite site;
+    PanSouServer server;
+    server.SetRows("abc", ThreeRows());
+    const auto owned = NewSession(site.Root(), {ServerAt(server.Base())});
+    ResultSession& session = *owned;
+    session.SetAskAgainAfter(std::chrono::milliseconds(400));
+    session.Search("abc");
+    QTRY_VERIFY(!session.Loading() && Answered(session, server.Base()));
+    // The box holds another keyword when 下一页 is pressed: the site's page
+    // of that keyword starts a set of its own, without the server.
+    QVERIFY(session.NextPage("xyz"));
+    QTRY_VERIFY(!session.Loading());
+    QTest::qWait(800);  // past the second ask the server's quick answer had earned
+    QCOMPARE(server.RequestsTo("/api/search").size(), 1u);
+    QVERIFY(std::all_of(session.Rows().begin(), session.Rows().end(),
+                        [](const ResultEntry& row) { return row.source == 0; }));
+    QCOMPARE(session.Sources().size(), 1u);
 }
 
 QTEST_GUILESS_MAIN(ServerSessionTest)
