@@ -14,6 +14,9 @@
 //                                    window's construction, showing it, and the
 //                                    filter bar made when it first opens
 //   client_probe responsiveness      prints "<longest heartbeat gap ms>"
+//   client_probe server-responsiveness
+//                                    prints "<longest gap ms> <ms from answer to rows listed>"
+//                                    for a search server's answer of 5,000 rows
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 //   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
 //   client_probe shares              the same for the background checks, see SharesProbe.h
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +127,50 @@ int Responsiveness() {
     return 0;
 }
 
+// A search server's answer of 5,000 rows (about 1 MB), sent a second after
+// it is asked for, to a window with no site: the window thread's longest gap
+// from the search until 200 ms after every row is listed, and how long after
+// the answer was sent the rows were listed. Checks are on; the links lead to
+// a closed port on loopback.
+int ServerResponsiveness() {
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0) rows += ',';
+        rows += "{\"url\":\"http://127.0.0.1:9/s/" + std::to_string(i) +
+                "\",\"password\":\"\",\"note\":\"示例资源 第" + std::to_string(i) +
+                "份 合集 高清 全集 中文字幕 2024\",\"datetime\":\"2024-05-1" + std::to_string(i % 10) +
+                "T08:30:00Z\",\"source\":\"tg:示例频道\",\"images\":[]}";
+    }
+    const std::string body =
+        "{\"code\":0,\"message\":\"success\",\"data\":{\"total\":5000,\"merged_by_type\":"
+        "{\"others\":[" + rows + "]}}}";
+    constexpr int kAnswerAfterMs = 1000;
+    std::atomic<qint64> askedAtMs{-1};
+    QElapsedTimer clock;
+    clock.start();
+    testing::LoopbackServer server([&](const testing::RecordedRequest&) {
+        askedAtMs = clock.elapsed();
+        return testing::Script{testing::Step::Pause(kAnswerAfterMs),
+                               testing::Step::Send(testing::RawResponse(200, "OK", body))};
+    });
+    NoOpener opener;
+    NoNotifier notifier;
+    SearchWindowSetup setup = bench::ProbeSetup({}, &opener, &notifier, true);
+    setup.servers = std::vector<ServerAddress>{*ParseServerAddress(server.Url("/"), nullptr)};
+    SearchWindow window(std::move(setup));
+    window.show();
+    bench::GapWatch watch;
+    watch.Start();
+    window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
+    WaitUntil([&] { return window.LoadedResults()->model()->rowCount() == 5000; });
+    const qint64 listedAt = watch.ElapsedMs();
+    const qint64 listedAfterAnswer = clock.elapsed() - (askedAtMs + kAnswerAfterMs);
+    WaitUntil([&] { return watch.ElapsedMs() > listedAt + 200; });
+    std::printf("%lld %lld\n", static_cast<long long>(watch.LongestMs()),
+                static_cast<long long>(listedAfterAnswer));
+    return 0;
+}
+
 // The steps of the search window's start-up, one "STEP MS" line each, then
 // what was moved out of it: the filter bar, made when it first opens.
 int StartupParts() {
@@ -208,6 +256,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "startup-parts") return StartupParts();
     if (mode == "responsiveness") return Responsiveness();
+    if (mode == "server-responsiveness") return ServerResponsiveness();
     if (mode == "memory") return Memory();
     if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
     if (mode == "shares") return bench::ProbeShares();
@@ -216,7 +265,8 @@ int main(int argc, char** argv) {
     if (mode == "store") return bench::ProbeStore();
     std::fprintf(
         stderr,
-        "usage: client_probe startup|startup-parts|bare|bare-chinese|bare-controls|responsiveness|memory|"
+        "usage: client_probe startup|startup-parts|bare|bare-chinese|bare-controls|responsiveness|"
+        "server-responsiveness|memory|"
         "latency [tls]|shares|check-memory [unbounded]|store|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

@@ -28,6 +28,7 @@ done
 : >"$out/startup-parts.txt"
 for _ in $(seq 11); do "$probe" startup-parts 2>/dev/null >>"$out/startup-parts.txt"; done
 gap=$("$probe" responsiveness 2>/dev/null)
+read -r server_gap server_listed < <("$probe" server-responsiveness 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
 load_memory=$(build-bench/bench/load_memory_probe 2>/dev/null)
 scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
@@ -42,9 +43,9 @@ scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
 idle=$("$probe" idle 30 2>/dev/null)
 idle_bare=$("$probe" idle-bare 30 2>/dev/null)
 
-python3 - "$out" "$gap" "$growth" "$load_memory" "$idle" "$idle_bare" "$scheduler" <<'PY'
+python3 - "$out" "$gap" "$growth" "$load_memory" "$idle" "$idle_bare" "$scheduler" "$server_gap" "$server_listed" <<'PY'
 import json, statistics, sys
-out, gap, growth, load_memory, idle, idle_bare, scheduler = sys.argv[1:]
+out, gap, growth, load_memory, idle, idle_bare, scheduler, server_gap, server_listed = sys.argv[1:]
 runs = {"startup": [], "bare": [], "bare-chinese": [], "bare-controls": []}
 for line in open(f"{out}/startup.txt"):
     mode, ms, rss = line.split()
@@ -119,6 +120,8 @@ for step, what in [("session-settings-history", "the session, the saved settings
         rest = statistics.median(parts["constructed"]) - sum(statistics.median(parts[s]) for s in steps if s in parts)
         print(f"| (start-up step: the window itself, before its controls) | {rest:.2f} ms | | | | |")
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
+row("a server's 5,000-row answer: longest window-thread gap", f"{server_gap} ms", "-", "-", "<= 16 ms", int(server_gap) <= 16)
+print(f"| (the same answer's rows listed after it was sent) | {server_listed} ms | | | | |")
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 peak, peak_holding_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())
 row("peak memory, one 64 MiB load (with the UTF-16 subject of its parse)", f"{peak/1024:.0f} MiB",
