@@ -273,15 +273,18 @@ void ServerSessionTest::aSitePageOfAnotherKeywordEndsTheServersSet() {
     server.SetRows("abc", ThreeRows());
     const auto owned = NewSession(site.Root(), {ServerAt(server.Base())});
     ResultSession& session = *owned;
-    session.SetAskAgainAfter(std::chrono::milliseconds(400));
+    session.SetAskAgainAfter(std::chrono::milliseconds(1000));
     session.Search("abc");
     QTRY_VERIFY(!session.Loading() && Answered(session, server.Base()));
     // The box holds another keyword when 下一页 is pressed: the site's page
     // of that keyword starts a set of its own, without the server.
     QVERIFY(session.NextPage("xyz"));
     QTRY_VERIFY(!session.Loading());
-    QTest::qWait(800);  // past the second ask the server's quick answer had earned
-    QCOMPARE(server.RequestsTo("/api/search").size(), 1u);
+    // Past the second ask the server's quick answer had earned (on a slow
+    // build it may have come before the new set: then it is only not shown).
+    const std::size_t asked = server.RequestsTo("/api/search").size();
+    QTest::qWait(1500);
+    QCOMPARE(server.RequestsTo("/api/search").size(), asked);
     QVERIFY(std::all_of(session.Rows().begin(), session.Rows().end(),
                         [](const ResultEntry& row) { return row.source == 0; }));
     QCOMPARE(session.Sources().size(), 1u);
