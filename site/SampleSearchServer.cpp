@@ -62,30 +62,15 @@ SampleSearchServer::SampleSearchServer(std::uint16_t port, std::string siteRoot,
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
             Send(ErrorReply(500, "服务器内部错误"), response);
         });
-    if (observer) {
-        server.set_logger([observer = std::move(observer)](const httplib::Request& request,
-                                                           const httplib::Response& response) {
-            observer(
-                AnsweredRequest{request.method, request.target, request.version, response.status});
-        });
-    }
+    ObserveAnswers(server, std::move(observer));
 
     port_ = BindLoopback(server, port);
     if (port_ == 0) return;
     root_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
-    listener_ = std::thread([this] {
-        server_->listen_after_bind();
-        listenEnded_ = true;
-    });
+    listener_.Listen(*server_);
 }
 
-SampleSearchServer::~SampleSearchServer() {
-    if (!listener_.joinable()) return;
-    // stop() does nothing before the accept loop has begun, so wait for that.
-    while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
-    server_->stop();
-    listener_.join();
-}
+SampleSearchServer::~SampleSearchServer() { listener_.Stop(); }
 
 bool SampleSearchServer::Complete(const std::string& keyword) {
     const auto now = std::chrono::steady_clock::now();

@@ -8,15 +8,14 @@
 // keyword asked again within a minute of its first ask gets the complete
 // answer, a few rows more; after that minute it starts over.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "site/Loopback.h"
 #include "site/SampleSite.h"
 
 namespace httplib {
@@ -36,7 +35,7 @@ class SampleSearchServer {
     SampleSearchServer(const SampleSearchServer&) = delete;
     SampleSearchServer& operator=(const SampleSearchServer&) = delete;
 
-    [[nodiscard]] bool ok() const { return listener_.joinable(); }
+    [[nodiscard]] bool ok() const { return listener_.Listening(); }
     [[nodiscard]] std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:PORT/"
     [[nodiscard]] std::string Root() const { return root_; }
@@ -51,8 +50,7 @@ class SampleSearchServer {
     std::string root_;
     std::mutex asksMutex_;
     std::map<std::string, std::chrono::steady_clock::time_point> firstAsks_;
-    std::atomic<bool> listenEnded_{false};
-    std::thread listener_;
+    LoopbackListener listener_;  // last: it stops before the server goes
 };
 
 }  // namespace trevolin::site

@@ -66,30 +66,16 @@ SampleSite::SampleSite(std::uint16_t port, RequestObserver observer)
     server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         response.status = 500;
     });
-    if (observer) {
-        server.set_logger([observer = std::move(observer)](const httplib::Request& request,
-                                                           const httplib::Response& response) {
-            observer(AnsweredRequest{request.method, request.target, request.version, response.status});
-        });
-    }
+    ObserveAnswers(server, std::move(observer));
 
     port_ = BindLoopback(server, port);
     if (port_ == 0) return;
     root_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
     // The handler reads root_, so the accept loop starts only once it is set.
     // Connections made before then wait in the listen queue.
-    listener_ = std::thread([this] {
-        server_->listen_after_bind();
-        listenEnded_ = true;
-    });
+    listener_.Listen(*server_);
 }
 
-SampleSite::~SampleSite() {
-    if (!listener_.joinable()) return;
-    // stop() does nothing before the accept loop has begun, so wait for that.
-    while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
-    server_->stop();
-    listener_.join();
-}
+SampleSite::~SampleSite() { listener_.Stop(); }
 
 }  // namespace trevolin::site

@@ -4,14 +4,13 @@
 // 127.0.0.1 by cpp-httplib, on the server's own threads, from construction
 // until destruction.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "site/Loopback.h"
 #include "site/RequestLog.h"
 
 namespace httplib {
@@ -41,7 +40,7 @@ public:
     SampleSite(const SampleSite&) = delete;
     SampleSite& operator=(const SampleSite&) = delete;
 
-    [[nodiscard]] bool ok() const { return listener_.joinable(); }
+    [[nodiscard]] bool ok() const { return listener_.Listening(); }
     [[nodiscard]] std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:PORT/"
     [[nodiscard]] std::string Root() const { return root_; }
@@ -54,8 +53,7 @@ private:
     std::uint16_t port_ = 0;
     std::string root_;
     RequestLog log_{kLoggedTargets};
-    std::atomic<bool> listenEnded_{false};
-    std::thread listener_;
+    LoopbackListener listener_;  // last: it stops before the server goes
 };
 
 }  // namespace trevolin::site
