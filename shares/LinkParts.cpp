@@ -5,28 +5,12 @@
 #include <memory>
 
 #include "text/TextOps.h"
+#include "web/CurlUrl.h"
 #include "web/UrlEscape.h"
 
 namespace trevolin {
 namespace {
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-
-std::optional<std::string> GetPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<char, CurlStringDeleter> owned(value);
-    return std::string(owned.get());
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) {
@@ -61,7 +45,7 @@ std::optional<LinkParts> SplitWebLink(const Text& link) {
     const std::string scheme = Lower(link.substr(0, colon));
     if (scheme != "http" && scheme != "https") return std::nullopt;
     const std::size_t hash = link.find('#');
-    UrlHandle handle(curl_url());
+    CurlUrl handle(curl_url());
     if (!handle ||
         curl_url_set(handle.get(), CURLUPART_URL,
                      EscapeForRequestLine(std::string_view(link).substr(0, hash)).c_str(),
@@ -70,12 +54,12 @@ std::optional<LinkParts> SplitWebLink(const Text& link) {
     }
     LinkParts parts;
     parts.scheme = scheme;
-    parts.host = Lower(GetPart(handle.get(), CURLUPART_HOST).value_or(""));
+    parts.host = Lower(CurlUrlPart(handle.get(), CURLUPART_HOST).value_or(""));
     if (parts.host.empty()) return std::nullopt;
     parts.port =
-        TextToInteger(GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(""));
+        TextToInteger(CurlUrlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(""));
     if (parts.port <= 0 || parts.port > 65535) return std::nullopt;
-    parts.path = GetPart(handle.get(), CURLUPART_PATH).value_or("/");
+    parts.path = CurlUrlPart(handle.get(), CURLUPART_PATH).value_or("/");
 #ifndef __clang__  // GCC's own warning; clang has none of that name
 #pragma GCC diagnostic push
 // GCC 12 at -O3 takes this assignment of a literal for a copy that overlaps
@@ -86,7 +70,7 @@ std::optional<LinkParts> SplitWebLink(const Text& link) {
 #ifndef __clang__
 #pragma GCC diagnostic pop
 #endif
-    parts.query = GetPart(handle.get(), CURLUPART_QUERY);
+    parts.query = CurlUrlPart(handle.get(), CURLUPART_QUERY);
     // "http://h/p?" has an empty query, which curl does not report.
     if (!parts.query && link.substr(0, hash).find('?') != Text::npos) parts.query = "";
     if (hash != Text::npos) parts.fragment = link.substr(hash);
@@ -126,7 +110,7 @@ Text Rebase(const Text& url, const std::string& base) {
 }
 
 Text ResolveLocation(const Text& from, const Text& location) {
-    UrlHandle handle(curl_url());
+    CurlUrl handle(curl_url());
     if (!handle ||
         curl_url_set(handle.get(), CURLUPART_URL, EscapeForRequestLine(from).c_str(), 0) !=
             CURLUE_OK ||
@@ -134,7 +118,7 @@ Text ResolveLocation(const Text& from, const Text& location) {
                      EscapeForRequestLine(TrimSpaces(location)).c_str(), 0) != CURLUE_OK) {
         return {};
     }
-    return GetPart(handle.get(), CURLUPART_URL).value_or("");
+    return CurlUrlPart(handle.get(), CURLUPART_URL).value_or("");
 }
 
 }  // namespace trevolin

@@ -3,27 +3,10 @@
 #include <memory>
 
 #include "sources/SearchServer.h"
+#include "web/CurlUrl.h"
 
 namespace trevolin {
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-
-std::optional<std::string> GetPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<char, CurlTextDeleter> owned(value);
-    return std::string(value);
-}
 
 std::optional<ServerAddress> Refuse(std::string* why, const char* reason) {
     if (why != nullptr) *why = reason;
@@ -45,7 +28,7 @@ bool SchemeIsHttp(std::string_view url) {
 std::optional<ServerAddress> ParseServerAddress(std::string_view url, std::string* why) {
     // curl takes other schemes it knows (ftp, file); a server is spoken to over HTTP.
     if (!SchemeIsHttp(url)) return Refuse(why, "只支持 http:// 或 https:// 开头的地址");
-    UrlHandle handle(curl_url());
+    CurlUrl handle(curl_url());
     if (!handle) return Refuse(why, "网络库出错");
     const std::string whole(url);
     switch (curl_url_set(handle.get(), CURLUPART_URL, whole.c_str(), 0)) {
@@ -59,26 +42,26 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view url, std::strin
         default:
             return Refuse(why, "地址不对");
     }
-    const std::optional<std::string> host = GetPart(handle.get(), CURLUPART_HOST);
+    const std::optional<std::string> host = CurlUrlPart(handle.get(), CURLUPART_HOST);
     if (!host || host->empty()) return Refuse(why, "地址里没有主机名或主机名不对");
-    if (GetPart(handle.get(), CURLUPART_QUERY)) return Refuse(why, "地址不能带 ? 后面的参数");
+    if (CurlUrlPart(handle.get(), CURLUPART_QUERY)) return Refuse(why, "地址不能带 ? 后面的参数");
     ServerAddress address;
-    address.user = GetPart(handle.get(), CURLUPART_USER, CURLU_URLDECODE).value_or("");
-    address.password = GetPart(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
+    address.user = CurlUrlPart(handle.get(), CURLUPART_USER, CURLU_URLDECODE).value_or("");
+    address.password = CurlUrlPart(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
     // The base keeps the scheme, host, port and path prefix; the credentials
     // and the fragment stay out of it, so it can be shown and logged.
     curl_url_set(handle.get(), CURLUPART_USER, nullptr, 0);
     curl_url_set(handle.get(), CURLUPART_PASSWORD, nullptr, 0);
     curl_url_set(handle.get(), CURLUPART_OPTIONS, nullptr, 0);
     curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    std::string path = GetPart(handle.get(), CURLUPART_PATH).value_or("/");
+    std::string path = CurlUrlPart(handle.get(), CURLUPART_PATH).value_or("/");
     if (path.empty() || path.back() != '/') {
         path += '/';
         if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
             return Refuse(why, "地址不对");
         }
     }
-    const std::optional<std::string> base = GetPart(handle.get(), CURLUPART_URL);
+    const std::optional<std::string> base = CurlUrlPart(handle.get(), CURLUPART_URL);
     if (!base) return Refuse(why, "地址不对");
     address.base = *base;
     return address;

@@ -13,6 +13,7 @@
 #include "text/TextOps.h"
 #include "web/CancelToken.h"
 #include "web/ConnectionPool.h"
+#include "web/CurlUrl.h"
 #include "web/UrlEscape.h"
 
 namespace trevolin {
@@ -24,13 +25,6 @@ struct EasyDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 void InitCurlOnce() {
@@ -39,10 +33,7 @@ void InitCurlOnce() {
 }
 
 std::string GetPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) return {};
-    CurlString owned(value);
-    return std::string(owned.get());
+    return CurlUrlPart(url, part, flags).value_or("");
 }
 
 // An http or https URL as it goes to libcurl: "scheme://host:port/path?query".
@@ -53,7 +44,7 @@ struct Target {
 };
 
 std::optional<Target> ParseTarget(const Text& url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    CurlUrl handle(curl_url());
     if (!handle) return std::nullopt;
     // HTTP has no fragment on the wire; a '?' after the '#' is part of it.
     const std::string escaped = EscapeForRequestLine(url.substr(0, url.find('#')));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "text/TextOps.h"
+#include "web/CurlUrl.h"
 
 namespace trevolin {
 namespace {
@@ -25,17 +26,7 @@ std::optional<Text> EitherCase(const char* lower, const char* upper) {
     return value ? value : Variable(upper);
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::string GetPart(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
-    std::string result(value);
-    curl_free(value);
-    return result;
-}
+std::string GetPart(CURLU* url, CURLUPart part) { return CurlUrlPart(url, part).value_or(""); }
 
 struct SchemeAndHost {
     std::string scheme;  // lower case
@@ -48,7 +39,7 @@ std::optional<SchemeAndHost> SchemeAndHostOf(const Text& url) {
     if (start == Text::npos) return std::nullopt;
     const std::size_t end = url.find_first_of("/?#", start + 3);
     const Text origin = url.substr(0, end) + "/";
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    CurlUrl handle(curl_url());
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, origin.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
