@@ -21,7 +21,6 @@
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
 #include "shares/ShareCheck.h"
-#include "sources/ServerKeys.h"
 #include "sources/SiteSource.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -281,17 +280,8 @@ HeadlessResult Search(const HeadlessJob& line) {
     if (withServers) {
         SourceQuery query;
         query.keyword = Cp936ToUtf8(line.keyword);
-        // A net disk the servers have no key for ("other") cannot be asked
-        // for beside the others: then every row is asked for and the rows
-        // are chosen here, as they always are.
-        const bool everyCloudKeyed =
-            std::ranges::all_of(line.selection.clouds, [](const QString& cloud) {
-                return !ServerKeyOfCloudId(cloud.toStdString()).empty();
-            });
-        if (everyCloudKeyed) {
-            for (const QString& cloud : line.selection.clouds)
-                query.clouds.push_back(cloud.toStdString());
-        }
+        // The rows are chosen here too, whatever the servers made of it.
+        for (const QString& cloud : line.selection.clouds) query.clouds.push_back(cloud.toStdString());
         query.proxy = line.proxy;
         serverRuns = std::async(std::launch::async,
                                 [&line, query] { return AskServers(line.servers, query); });

@@ -78,7 +78,11 @@ Text SearchUrl(const Text& base, const SourceQuery& query) {
     std::string keys;
     for (const std::string& cloud : query.clouds) {
         const std::string key = ServerKeyOfCloudId(cloud);
-        if (key.empty() || (',' + keys + ',').find(',' + key + ',') != std::string::npos) continue;
+        // A net disk the servers have no key for ("other") cannot be asked
+        // for beside the others: every row is asked for, and the caller
+        // chooses among them.
+        if (key.empty()) return url;
+        if ((',' + keys + ',').find(',' + key + ',') != std::string::npos) continue;
         keys += (keys.empty() ? "" : ",") + key;
     }
     if (!keys.empty()) url += "&cloud_types=" + PercentEncode(keys);

@@ -103,6 +103,7 @@ TEST(SearchServerTest, CloudsAskedForByTheServersKeys) {
         {{"139", "123pan", "baidu", "baidu"}, "mobile,123,baidu", 3},
         {{"quark"}, "quark", 1},
         {{"other"}, "", 4},  // "other" has no key: every net disk is asked for
+        {{"baidu", "other"}, "", 4},  // nor beside another: its rows would be lost
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
