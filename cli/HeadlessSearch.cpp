@@ -227,7 +227,8 @@ void Resolve(const HeadlessJob& line, std::vector<PrintedRow>& rows) {
         }
     }
     ShareBatch batch(line.store, line.proxy);
-    const std::vector<ShareBatch::Resolved> resolved = batch.ResolveAndCheck(detailUrls);
+    const std::vector<ShareBatch::Resolved> resolved =
+        batch.ResolveAndCheck(std::make_shared<SiteSource>(line.siteRoot), detailUrls);
     for (std::size_t k = 0; k < siteRows.size(); ++k) {
         rows[siteRows[k]].resolved = ToPrintedShare(resolved[k]);
     }
@@ -407,7 +408,8 @@ HeadlessResult Sources(const HeadlessJob& line) {
 }
 
 HeadlessResult Share(const HeadlessJob& line) {
-    const DetailAnswer answer = ShareBatch(line.store, line.proxy).Resolve(line.detailUrl);
+    const DetailAnswer answer = ShareBatch(line.store, line.proxy)
+                                    .Resolve(std::make_shared<SiteSource>(line.siteRoot), line.detailUrl);
     // A page cut short fails the run, even after a whole link.
     if (!answer.known && !answer.pageLoaded) return Failed(answer.errorText, answer.errorDetail);
     if (!answer.share) return Failed("the page holds no share link");

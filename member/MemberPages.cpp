@@ -7,6 +7,7 @@
 #include "shares/ExtractionCode.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
+#include "web/CurlExchange.h"
 #include "web/PageFetch.h"
 
 namespace trevolin {
@@ -66,12 +67,9 @@ bool IsWebLink(const Text& link) {
            link[hostStart] != '#';
 }
 
-DetailPage LoadDetailPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
-    FetchedPage page = FetchPage(url, cancel, proxy);
-    // The code is read before the link match takes the page's text over.
-    Text textCode = CodeInText(page.text);
+DetailPage DetailPageOf(FetchedPage& page, Text shareLink, Text textCode) {
     DetailPage detail{page.ok, std::move(page.errorText), std::move(page.errorDetail),
-                      ShareLinkOf(std::move(page.text))};
+                      std::move(shareLink)};
     if (detail.shareLink.empty()) return detail;
     detail.code = CodeInLink(detail.shareLink);
     if (detail.code.empty()) detail.code = std::move(textCode);
@@ -80,8 +78,28 @@ DetailPage LoadDetailPage(const Text& url, CancelToken* cancel, const ProxyChoic
     return detail;
 }
 
+DetailPage LoadDetailPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
+    CurlExchange exchange;
+    return LoadDetailPage(url, exchange, cancel, proxy);
+}
+
+DetailPage LoadDetailPage(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                          const ProxyChoice& proxy) {
+    FetchedPage page = FetchPage(url, exchange, cancel, proxy);
+    // The code is read before the link match takes the page's text over.
+    Text textCode = CodeInText(page.text);
+    Text shareLink = ShareLinkOf(std::move(page.text));
+    return DetailPageOf(page, std::move(shareLink), std::move(textCode));
+}
+
 MemberPage LoadMemberPage(const Text& url, CancelToken* cancel, const ProxyChoice& proxy) {
-    FetchedPage page = FetchPage(url, cancel, proxy);
+    CurlExchange exchange;
+    return LoadMemberPage(url, exchange, cancel, proxy);
+}
+
+MemberPage LoadMemberPage(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                          const ProxyChoice& proxy) {
+    FetchedPage page = FetchPage(url, exchange, cancel, proxy);
     return MemberPage{page.ok, std::move(page.errorText), std::move(page.errorDetail),
                       SharesOf(std::move(page.text))};
 }

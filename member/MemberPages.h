@@ -12,6 +12,8 @@
 namespace trevolin {
 
 class CancelToken;
+class HttpExchange;
+struct FetchedPage;
 
 // The block opener, one CR LF, six tabs, then the anchor: group 1 is the link.
 [[nodiscard]] const Text& DetailLinkPattern();
@@ -66,7 +68,15 @@ struct MemberPage {
 // Fetch the page at `url` and parse it.
 [[nodiscard]] DetailPage LoadDetailPage(const Text& url, CancelToken* cancel,
                                         const ProxyChoice& proxy = {});
+[[nodiscard]] DetailPage LoadDetailPage(const Text& url, HttpExchange& exchange,
+                                        CancelToken* cancel, const ProxyChoice& proxy);
+// A fetched page as a detail page: its load's outcome, and the share link
+// `shareLink` with its code (from the link, else `textCode`), cloud and
+// link to open; the page's text is not read.
+[[nodiscard]] DetailPage DetailPageOf(FetchedPage& page, Text shareLink, Text textCode);
 [[nodiscard]] MemberPage LoadMemberPage(const Text& url, CancelToken* cancel,
                                         const ProxyChoice& proxy = {});
+[[nodiscard]] MemberPage LoadMemberPage(const Text& url, HttpExchange& exchange,
+                                        CancelToken* cancel, const ProxyChoice& proxy);
 
 }  // namespace trevolin

@@ -77,7 +77,7 @@ ResultSession::ResultSession(const Setup& setup, QObject* parent)
       loadedModel_(new ResultTableModel(this)),
       setSiteRoot_(setup_.siteRoot),
       memory_(setup_.store, setup_.now),
-      shares_(loads_, memory_, {setup_.proxy}),
+      shares_(loads_, memory_, {setup_.proxy, true, true, exchange_}),
       members_(new MemberModel(this)) {
     connect(this, &ResultSession::rowChanged, this, [this](int id, const ResultEntry& entry) {
         loadedModel_->ChangeRow(id, entry);
@@ -211,10 +211,10 @@ void ResultSession::StartResultLoad(const PageRequest& request, const Text& keyw
     const unsigned long long search = searchSerial_;
     loads_.Start<LoadedPage>(
         options,
-        [url, keyword, proxy = setup_.proxy, store = memory_.Backing(), siteRoot = root,
-         nowMs = memory_.Now(), search](CancelToken& cancel) {
+        [url, keyword, proxy = setup_.proxy, exchange = exchange_, store = memory_.Backing(),
+         siteRoot = root, nowMs = memory_.Now(), search](CancelToken& cancel) {
             // Everything but showing happens here, the rows' strings included.
-            const ResultPage page = LoadResultPage(url, &cancel, proxy);
+            const ResultPage page = LoadResultPage(url, *exchange, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("result page", url, page.ok, page.errorText, page.errorDetail);
             LoadedPage loaded{keyword, page.ok, page.errorText, page.countText,
@@ -514,9 +514,9 @@ void ResultSession::LoadMemberPage(int row) {
     };
     loads_.Start<Loaded>(
         {kSelectedMember, HostOf(url)},
-        [url, proxy = setup_.proxy, store = memory_.Backing(),
+        [url, proxy = setup_.proxy, exchange = exchange_, store = memory_.Backing(),
          nowMs = memory_.Now()](CancelToken& cancel) {
-            const MemberPage page = trevolin::LoadMemberPage(url, &cancel, proxy);
+            const MemberPage page = trevolin::LoadMemberPage(url, *exchange, &cancel, proxy);
             if (!cancel.IsCancelled())
                 LogLoad("member page", url, page.ok, page.errorText, page.errorDetail);
             Loaded loaded{page.ok, page.errorText, {}, {}};
@@ -727,7 +727,7 @@ void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority pri
     // goes on when another page comes.
     const std::string group = priority == LoadPriority::Background ? kPageWork : std::string();
     shares_.Resolve(
-        {key, priority, group}, url, again,
+        {key, priority, group}, SourceOf(row), url, again,
         [this, row, serial, again, use = std::move(use)](const DetailAnswer& answer) {
             const bool samePage = serial == setSerial_ && Row(row) != nullptr;
             const QString why = NoLinkNote(answer.pageLoaded, answer.errorText);

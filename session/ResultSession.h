@@ -156,6 +156,8 @@ class ResultSession : public QObject {
     [[nodiscard]] QString SourceNotice() const { return SourceNoticeText(Sources()); }
     // What the source of the row can do; nothing for an id not loaded.
     [[nodiscard]] SourceAbilities AbilitiesOf(int id) const;
+    // The source the row came from; null for an id not loaded.
+    [[nodiscard]] std::shared_ptr<Source> SourceOf(int id) const;
     // How long a server's answer is waited for.
     void SetServerWait(std::chrono::milliseconds wait) { serverWait_ = wait; }
     // A server that answered this quickly is asked once more after

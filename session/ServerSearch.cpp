@@ -12,6 +12,7 @@
 #include "session/ResultTableModel.h"
 #include "session/ServerRows.h"
 #include "search/ResultPage.h"
+#include "sources/SiteSource.h"
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
 #include "text/CodePage.h"
@@ -35,12 +36,17 @@ void ResultSession::SetServers(std::vector<std::shared_ptr<Source>> servers) {
     servers_ = std::move(servers);
 }
 
-SourceAbilities ResultSession::AbilitiesOf(int id) const {
+std::shared_ptr<Source> ResultSession::SourceOf(int id) const {
     const ResultEntry* entry = Row(id);
-    if (entry == nullptr) return {};
-    if (entry->source == 0) return {true, true, true};
+    if (entry == nullptr) return nullptr;
+    if (entry->source == 0) return std::make_shared<SiteSource>(setSiteRoot_);
     const auto server = static_cast<std::size_t>(entry->source - 1);
-    return server < setServers_.size() ? setServers_[server]->Abilities() : SourceAbilities{};
+    return server < setServers_.size() ? setServers_[server] : nullptr;
+}
+
+SourceAbilities ResultSession::AbilitiesOf(int id) const {
+    const std::shared_ptr<Source> source = SourceOf(id);
+    return source ? source->Abilities() : SourceAbilities{};
 }
 
 std::vector<SourceStatus> ResultSession::Sources() const {

@@ -34,12 +34,13 @@ void ShareBatch::StartCheck(std::size_t index, const Text& openLink, const Text&
                     });
 }
 
-std::vector<ShareBatch::Resolved> ShareBatch::ResolveAndCheck(const std::vector<Text>& detailUrls) {
+std::vector<ShareBatch::Resolved> ShareBatch::ResolveAndCheck(
+    const std::shared_ptr<Source>& source, const std::vector<Text>& detailUrls) {
     std::vector<Resolved> resolved(detailUrls.size());
     for (std::size_t i = 0; i < detailUrls.size(); ++i) {
         ++pending_;
         // A share is checked as soon as it is known, while other pages still load.
-        pipeline_.Resolve({{kResolveKind, std::to_string(i)}}, detailUrls[i], false,
+        pipeline_.Resolve({{kResolveKind, std::to_string(i)}}, source, detailUrls[i], false,
                           [this, i, &resolved](const DetailAnswer& answer) {
                               resolved[i].detail = answer;
                               if (answer.share) {
@@ -77,10 +78,10 @@ std::vector<KnownVerdict> ShareBatch::CheckShares(const std::vector<GivenShare>&
     return verdicts;
 }
 
-DetailAnswer ShareBatch::Resolve(const Text& detailUrl) {
+DetailAnswer ShareBatch::Resolve(const std::shared_ptr<Source>& source, const Text& detailUrl) {
     DetailAnswer resolved;
     ++pending_;
-    pipeline_.Resolve({{kResolveKind, "0"}}, detailUrl, false,
+    pipeline_.Resolve({{kResolveKind, "0"}}, source, detailUrl, false,
                       [this, &resolved](const DetailAnswer& answer) {
                           resolved = answer;
                           Answered();

@@ -19,6 +19,7 @@
 
 namespace trevolin {
 
+class Source;
 class Store;
 
 class ShareBatch {
@@ -31,8 +32,10 @@ class ShareBatch {
         DetailAnswer detail;
         std::optional<KnownVerdict> verdict;  // on the share's link, when there is one
     };
-    // Each detail page's share, and the verdict on it; in the order given.
-    [[nodiscard]] std::vector<Resolved> ResolveAndCheck(const std::vector<Text>& detailUrls);
+    // Each detail page's share as `source` reads it, and the verdict on it;
+    // in the order given.
+    [[nodiscard]] std::vector<Resolved> ResolveAndCheck(const std::shared_ptr<Source>& source,
+                                                        const std::vector<Text>& detailUrls);
     // The verdict on each link as found bare on a page; in the order given.
     // An empty link is not checked: its verdict is Unknown.
     [[nodiscard]] std::vector<KnownVerdict> CheckBareLinks(const std::vector<Text>& links);
@@ -44,7 +47,7 @@ class ShareBatch {
     };
     [[nodiscard]] std::vector<KnownVerdict> CheckShares(const std::vector<GivenShare>& shares);
     // One detail page's share, read from the page unless it is known.
-    [[nodiscard]] DetailAnswer Resolve(const Text& detailUrl);
+    [[nodiscard]] DetailAnswer Resolve(const std::shared_ptr<Source>& source, const Text& detailUrl);
 
   private:
     // Turns the event loop until every piece started has answered.

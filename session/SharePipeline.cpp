@@ -3,12 +3,14 @@
 #include <QUrl>
 
 #include "member/MemberPages.h"
+#include "sources/Source.h"
 #include "session/LoadLimits.h"
 #include "session/LoadLog.h"
 #include "session/QtText.h"
 #include "shares/ExtractionCode.h"
 #include "shares/RuleFingerprint.h"
 #include "shares/ShareCheck.h"
+#include "web/CurlExchange.h"
 #include "web/WebAccess.h"
 
 namespace trevolin {
@@ -49,10 +51,12 @@ struct SharePipeline::CheckLoad {
 };
 
 SharePipeline::SharePipeline(LoadScheduler& loads, ShareMemory& memory, Setup setup)
-    : loads_(loads), memory_(memory), setup_(std::move(setup)) {}
+    : loads_(loads), memory_(memory), setup_(std::move(setup)) {
+    if (!setup_.exchange) setup_.exchange = std::make_shared<CurlExchange>();
+}
 
-void SharePipeline::Resolve(const ShareJob& job, const Text& detailUrl, bool again,
-                            ResolveDone done) {
+void SharePipeline::Resolve(const ShareJob& job, std::shared_ptr<Source> source,
+                            const Text& detailUrl, bool again, ResolveDone done) {
     if (!again) {
         if (std::optional<ResolvedShare> known = memory_.Share(detailUrl)) {
             loads_.Start<DetailAnswer>(
@@ -68,15 +72,16 @@ void SharePipeline::Resolve(const ShareJob& job, const Text& detailUrl, bool aga
     }
     loads_.Start<DetailLoad>(
         {job.key, SiteQueueOf(detailUrl), job.priority, job.group},
-        [url = detailUrl, again, log = setup_.logLoads, proxy = setup_.proxy,
-         store = memory_.Backing(), nowMs = memory_.Now()](CancelToken& cancel) {
+        [source = std::move(source), url = detailUrl, again, log = setup_.logLoads,
+         proxy = setup_.proxy, exchange = setup_.exchange, store = memory_.Backing(),
+         nowMs = memory_.Now()](CancelToken& cancel) {
             DetailLoad load;
             if (!again) load.stored = StoredShareOf(store.get(), url, nowMs);
             if (load.stored) {
                 load.storedVerdict = StoredVerdictOf(store.get(), load.stored->openLink, nowMs);
                 return load;
             }
-            load.page = LoadDetailPage(url, &cancel, proxy);
+            load.page = source->ResolveShare(url, *exchange, &cancel, proxy);
             if (log && !cancel.IsCancelled()) {
                 LogLoad("detail page", url, load.page.ok, load.page.errorText,
                         load.page.errorDetail);
@@ -127,14 +132,15 @@ void SharePipeline::StartCheck(const ShareJob& job, const Text& openLink, const 
     loads_.Start<CheckLoad>(
         {job.key, CheckQueueOf(openLink), job.priority, job.group, CheckRequestsAtOnce(openLink),
          delay},
-        [link = openLink, code, again, proxy = setup_.proxy, store = memory_.Backing(),
-         nowMs = memory_.Now()](CancelToken& cancel) {
+        [link = openLink, code, again, proxy = setup_.proxy, exchange = setup_.exchange,
+         store = memory_.Backing(), nowMs = memory_.Now()](CancelToken& cancel) {
             if (!again) {
                 if (std::optional<KnownVerdict> known = StoredVerdictOf(store.get(), link, nowMs)) {
                     return CheckLoad{{known->verdict, {}}, {}, std::move(known)};
                 }
             }
-            return CheckLoad{CheckShare(link, code, &cancel, proxy), RuleFingerprint(link),
+            return CheckLoad{CheckShare(link, code, &cancel, proxy, exchange.get()),
+                             RuleFingerprint(link),
                              std::nullopt};
         },
         [this, job, link = openLink, code, again, done = std::move(done)](CheckLoad& load) {

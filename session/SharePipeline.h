@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@
 #include "web/ProxyChoice.h"
 
 namespace trevolin {
+
+class HttpExchange;
+class Source;
 
 // The scheduler's key of a piece of share work, how urgent it is and the
 // group it is cancelled with (empty for none).
@@ -62,6 +66,8 @@ class SharePipeline {
         // Whether a check a rest kept from being made is made again after the
         // rest; without, it is answered unknown at once and not remembered.
         bool retryAfterRest = true;
+        // What detail pages and checks go through; null: libcurl's.
+        std::shared_ptr<HttpExchange> exchange{};
     };
 
     // `loads` and `memory` outlive this object and belong to its thread.
@@ -73,10 +79,12 @@ class SharePipeline {
     using ResolveDone = std::function<void(const DetailAnswer&)>;
     using CheckDone = std::function<void(const KnownVerdict&)>;
 
-    // Finds the share `detailUrl` leads to; `again`: the page is read even
-    // when its share is known. `done` runs on this object's thread unless the
-    // job was cancelled or superseded first.
-    void Resolve(const ShareJob& job, const Text& detailUrl, bool again, ResolveDone done);
+    // Finds the share the detail page `detailUrl` of `source` leads to, as
+    // the source reads its pages; `again`: the page is read even when its
+    // share is known. `done` runs on this object's thread unless the job was
+    // cancelled or superseded first.
+    void Resolve(const ShareJob& job, std::shared_ptr<Source> source, const Text& detailUrl,
+                 bool again, ResolveDone done);
     // The verdict on `openLink` (the link as it opens) with the extraction
     // `code` known for it; `again`: checked even when a fresh verdict is known.
     void Check(const ShareJob& job, const Text& openLink, const Text& code, bool again,

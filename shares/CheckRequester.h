@@ -9,7 +9,6 @@
 #include "shares/CheckPace.h"
 #include "shares/Clouds.h"
 #include "text/Text.h"
-#include "web/CurlExchange.h"
 #include "web/HttpExchange.h"
 #include "web/ProxyChoice.h"
 
@@ -39,9 +38,10 @@ struct Answer {
 // within the check's deadline, reading the start of each body only.
 class Requester {
   public:
-    Requester(const ProxyChoice& proxy, CancelToken* cancel, CheckPace& pace, std::string paceKey,
-              const CheckLimits& limits, CheckClock& clock)
-        : proxy_(proxy),
+    Requester(HttpExchange& exchange, const ProxyChoice& proxy, CancelToken* cancel,
+              CheckPace& pace, std::string paceKey, const CheckLimits& limits, CheckClock& clock)
+        : exchange_(exchange),
+          proxy_(proxy),
           cancel_(cancel),
           pace_(pace),
           paceKey_(std::move(paceKey)),
@@ -60,6 +60,7 @@ class Requester {
   private:
     Answer Send(const Text& url, HttpMethod method, const Text& body, const Text& headers);
 
+    HttpExchange& exchange_;
     const ProxyChoice& proxy_;
     CancelToken* cancel_;
     CheckPace& pace_;
@@ -67,7 +68,6 @@ class Requester {
     const CheckLimits& limits_;
     CheckClock& clock_;
     std::optional<CheckClock::TimePoint> deadline_;
-    CurlExchange exchange_;
 };
 
 }  // namespace trevolin

@@ -9,8 +9,8 @@ ShareChecker& ProcessShareChecker() {
 }
 
 ShareVerdict CheckShare(const Text& link, const Text& code, CancelToken* cancel,
-                        const ProxyChoice& proxy) {
-    return ProcessShareChecker().Check(link, code, cancel, proxy);
+                        const ProxyChoice& proxy, HttpExchange* exchange) {
+    return ProcessShareChecker().Check(link, code, cancel, proxy, exchange);
 }
 
 std::string CheckHostOf(const Text& link) { return ProcessShareChecker().HostOf(link); }

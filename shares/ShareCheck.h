@@ -17,13 +17,15 @@
 namespace trevolin {
 
 class CancelToken;
+class HttpExchange;
 
 // Checks `link` (as found, or as it opens) with the extraction code known for
 // it (maybe empty; a code in the link counts too) under the process's rules,
 // on the calling thread; each request waits its turn in its cloud's pace,
 // kept per cloud, and per host for links of no listed cloud. Never throws.
+// `exchange`, when not null, carries the check's requests instead of libcurl.
 [[nodiscard]] ShareVerdict CheckShare(const Text& link, const Text& code, CancelToken* cancel,
-                                      const ProxyChoice& proxy);
+                                      const ProxyChoice& proxy, HttpExchange* exchange = nullptr);
 
 // "host:port" the check of `link` talks to, for a scheduler that lets at
 // most CheckRequestsAtOnce checks at once talk to one host; empty for a link

@@ -12,9 +12,16 @@
 #include "shares/ServiceAnswer.h"
 #include "shares/ServiceOrigins.h"
 #include "web/CancelToken.h"
+#include "web/CurlExchange.h"
 
 namespace trevolin {
 namespace {
+
+HttpExchange& ProcessExchange() {
+    // Never destroyed, like the process's checker: a check may outlive main.
+    static CurlExchange* const exchange = new CurlExchange;
+    return *exchange;
+}
 
 // An API check's requests go out as the rules' own do. An answer that ends
 // the check before the service said anything of the share (a rest, the
@@ -60,6 +67,7 @@ CheckOutcome RunCheck(const CheckInput& input) {
 ShareChecker::ShareChecker(ShareCheckerSetup setup)
     : rules_(setup.rules != nullptr ? *setup.rules : ProcessCloudRules()),
       clock_(setup.clock != nullptr ? *setup.clock : SteadyCheckClock()),
+      exchange_(setup.exchange != nullptr ? *setup.exchange : ProcessExchange()),
       pace_(clock_) {}
 
 std::string ShareChecker::HostOf(const Text& link) const {
@@ -77,7 +85,7 @@ CheckLimits ShareChecker::LimitsOf(const Text& link) const {
 }
 
 ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken* cancel,
-                                 const ProxyChoice& proxy) {
+                                 const ProxyChoice& proxy, HttpExchange* exchange) {
     const CloudRule& rule = rules_.RuleOf(link);
     if (rule.check == CheckKind::None || !rule.cloud.webLink) {
         return {Verdict::Unknown, rule.cloud.name + "不是网页链接，不检查"};
@@ -89,7 +97,8 @@ ShareVerdict ShareChecker::Check(const Text& link, const Text& code, CancelToken
     const CheckLimits limits = rules_.LimitsOf(rule);
     // A code the link carries is a known code too.
     const Text known = code.empty() ? CodeInLink(link, rules_) : code;
-    Requester requester(proxy, cancel, pace_, key, limits, clock_);
+    Requester requester(exchange != nullptr ? *exchange : exchange_, proxy, cancel, pace_, key,
+                        limits, clock_);
     CheckOutcome outcome = RunCheck({rule, rules_, link, known, requester});
     if (cancel != nullptr && cancel->IsCancelled()) return {Verdict::Unknown, "已取消"};
     if (outcome.rateLimited) {

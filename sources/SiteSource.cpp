@@ -34,6 +34,11 @@ SourceAnswer SiteSource::Search(const SourceQuery& query, HttpExchange& exchange
     return answer;
 }
 
+DetailPage SiteSource::ResolveShare(const Text& url, HttpExchange& exchange, CancelToken* cancel,
+                                    const ProxyChoice& proxy) {
+    return LoadDetailPage(url, exchange, cancel, proxy);
+}
+
 SourceHealth SiteSource::Health(const ProxyChoice& proxy, HttpExchange& exchange,
                                 CancelToken* cancel) {
     SourceHealth health;

@@ -27,6 +27,9 @@ class SiteSource final : public Source {
     // Ok only when the probe keyword's result page has the site's count.
     [[nodiscard]] SourceHealth Health(const ProxyChoice& proxy, HttpExchange& exchange,
                                       CancelToken* cancel) override;
+    // The site's detail page: the link in its block, the code by its markers.
+    [[nodiscard]] DetailPage ResolveShare(const Text& url, HttpExchange& exchange,
+                                          CancelToken* cancel, const ProxyChoice& proxy) override;
 
   private:
     const Text siteRoot_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "member/MemberPages.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 
@@ -82,6 +83,10 @@ class Source {
                                               CancelToken* cancel) = 0;
     [[nodiscard]] virtual SourceHealth Health(const ProxyChoice& proxy, HttpExchange& exchange,
                                               CancelToken* cancel) = 0;
+    // The share the detail page at `url` (absolute) leads to, for a source
+    // whose rows have detail pages; runs on a worker thread.
+    [[nodiscard]] virtual DetailPage ResolveShare(const Text& url, HttpExchange& exchange,
+                                                  CancelToken* cancel, const ProxyChoice& proxy);
 };
 
 }  // namespace trevolin

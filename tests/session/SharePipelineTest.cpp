@@ -10,11 +10,15 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "session/SharePipeline.h"
+#include "sources/SiteSource.h"
 #include "store/Store.h"
 #include "tests/support/LoopbackServer.h"
+#include "web/CurlExchange.h"
+#include "web/PageFetch.h"
 
 using namespace trevolin;
 using namespace trevolin::testing;
@@ -59,15 +63,61 @@ class Site {
     LoopbackServer server_;
 };
 
+// Sends through libcurl and keeps the address of every request.
+class RecordingExchange final : public HttpExchange {
+  public:
+    HttpResponse Send(const HttpRequest& request, CancelToken* cancel) override {
+        {
+            const std::lock_guard lock(mutex_);
+            urls_.push_back(request.url);
+        }
+        return curl_.Send(request, cancel);
+    }
+    [[nodiscard]] std::vector<Text> Urls() {
+        const std::lock_guard lock(mutex_);
+        return urls_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Text> urls_;
+    CurlExchange curl_;
+};
+
+// A source whose detail pages are built otherwise than the site's: it reads
+// the page and finds its share by a rule of its own, `share`.
+class OtherLayout final : public Source {
+  public:
+    explicit OtherLayout(Text share) : share_(std::move(share)) {}
+    [[nodiscard]] const std::string& Name() const override { return name_; }
+    [[nodiscard]] SourceAbilities Abilities() const override { return {false, true, false}; }
+    [[nodiscard]] SourceAnswer Search(const SourceQuery&, HttpExchange&, CancelToken*) override {
+        return {};
+    }
+    [[nodiscard]] SourceHealth Health(const ProxyChoice&, HttpExchange&, CancelToken*) override {
+        return {};
+    }
+    [[nodiscard]] DetailPage ResolveShare(const Text& url, HttpExchange& exchange,
+                                          CancelToken* cancel, const ProxyChoice& proxy) override {
+        FetchedPage page = FetchPage(url, exchange, cancel, proxy);
+        return DetailPageOf(page, page.ok ? share_ : Text(), {});
+    }
+
+  private:
+    Text share_;
+    std::string name_ = "other";
+};
+
 // A pipeline with a memory of its own on `store`, whose clock the test sets.
 struct Run {
-    explicit Run(std::shared_ptr<Store> store, bool retryAfterRest = true)
+    explicit Run(std::shared_ptr<Store> store, bool retryAfterRest = true,
+                 std::shared_ptr<HttpExchange> exchange = {})
         : memory(std::move(store), [this] { return now; }),
-          pipeline{loads, memory, {{}, false, retryAfterRest}} {}
+          pipeline{loads, memory, {{}, false, retryAfterRest, std::move(exchange)}} {}
 
     std::optional<DetailAnswer> Resolve(const Text& url, bool again = false) {
         std::optional<DetailAnswer> answer;
-        pipeline.Resolve({{"resolve", std::to_string(serial++)}}, url, again,
+        pipeline.Resolve({{"resolve", std::to_string(serial++)}}, site, url, again,
                          [&answer](const DetailAnswer& given) { answer = given; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) return std::nullopt;
         return answer;
@@ -82,6 +132,7 @@ struct Run {
 
     qint64 now = kStart;
     int serial = 0;
+    std::shared_ptr<Source> site = std::make_shared<SiteSource>("http://127.0.0.1/");
     LoadScheduler loads;
     ShareMemory memory;
     SharePipeline pipeline;
@@ -135,6 +186,7 @@ class SharePipelineTest : public QObject {
     void aFailedPageIsAskedAgain();
     void checkingAsksMemoryThenTheStoreThenTheNetDisk();
     void aStoredShareBringsItsVerdict();
+    void aDetailPageIsReadByItsSourceThroughTheExchangeGiven();
     // Last: the rest holds every link of 127.0.0.1 for its second.
     void aCheckARestKeptIsNotKeptAndIsMadeAfterTheRest();
     void withoutRetriesARestIsUnknownAndNotKept();
@@ -250,6 +302,33 @@ void SharePipelineTest::aStoredShareBringsItsVerdict() {
     QCOMPARE(later.Check(stored->share->openLink)->verdict, Verdict::Reachable);
     QCOMPARE(site.Count("/file/"), pages);
     QCOMPARE(site.Count("/share/"), checks);
+}
+
+// The source decides what its detail page leads to; the page and the check
+// that follows both go through the exchange the pipeline was given.
+void SharePipelineTest::aDetailPageIsReadByItsSourceThroughTheExchangeGiven() {
+    Site site;
+    auto exchange = std::make_shared<RecordingExchange>();
+    Run run(store_, true, exchange);
+    const std::optional<DetailAnswer> read = run.Resolve(site.DetailUrl("1"));
+    QVERIFY(read && read->share && read->pageLoaded);
+    QCOMPARE(read->share->openLink, site.ShareLink("1"));  // the site's own reading
+
+    const Text page = site.DetailUrl("3");
+    std::optional<DetailAnswer> other;
+    run.pipeline.Resolve({{"resolve", "other"}}, std::make_shared<OtherLayout>(site.ShareLink("9")),
+                         page, false, [&other](const DetailAnswer& given) { other = given; });
+    QVERIFY(QTest::qWaitFor([&] { return other.has_value(); }, 10000));
+    QVERIFY(other->share && other->pageLoaded);
+    QCOMPARE(other->share->openLink, site.ShareLink("9"));
+    QVERIFY(run.Check(other->share->openLink));
+
+    const std::vector<Text> urls = exchange->Urls();
+    QVERIFY(std::find(urls.begin(), urls.end(), site.DetailUrl("1")) != urls.end());
+    QVERIFY(std::find(urls.begin(), urls.end(), page) != urls.end());
+    QVERIFY(std::find(urls.begin(), urls.end(), site.ShareLink("9")) != urls.end());
+    QCOMPARE(site.Count("/share/"), static_cast<int>(std::count(urls.begin(), urls.end(),
+                                                                site.ShareLink("9"))));
 }
 
 void SharePipelineTest::aCheckARestKeptIsNotKeptAndIsMadeAfterTheRest() {

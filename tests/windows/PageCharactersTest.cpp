@@ -32,7 +32,7 @@ std::string ResultPage(bool gbk) {
     return body + "</table></body></html>\n";
 }
 
-std::string MemberPage() {
+std::string MemberPageHtml() {
     std::string body = Head("utf-8") + "<ul>\n";
     for (int i = 0; i < 5; ++i) body += "<li><a href=\"/nav\" title=\"n\">n</a></li>\n";
     for (const char* title : kTitles) {
@@ -57,7 +57,7 @@ void PageCharactersTest::utf8TitlesKeepEveryCharacter() {
     LoopbackServer site([](const RecordedRequest& request) {
         const bool member = request.target.rfind("/member/", 0) == 0;
         return Script{
-            Step::Send(RawResponse(200, "OK", member ? MemberPage() : ResultPage(false)))};
+            Step::Send(RawResponse(200, "OK", member ? MemberPageHtml() : ResultPage(false)))};
     });
     WindowUnderTest ui(site.Url("/"));
     SearchAndWait(ui, Q("x"), 3);
@@ -88,7 +88,7 @@ void PageCharactersTest::zeroByteHidesNothing() {
     result.insert(result.rfind("<tr"), zero);  // after the second row
     result.insert(result.rfind("<tr"),
                   zero + "<tr><td><div class=\"fgx\"></div>共搜索到：<em>7</em>" + zero);
-    std::string members = MemberPage();
+    std::string members = MemberPageHtml();
     members.insert(members.find("<li>", members.find("한국어") - 60), zero);
     // The share is on this server too: its check, after the selection, stays here.
     LoopbackServer site([&](const RecordedRequest& request) {
