@@ -47,6 +47,7 @@ struct SourceRow {
 
 struct SourceQuery {
     std::string keyword;              // UTF-8
+    int page = 1;                     // of a source with pages, counting from 1
     std::vector<std::string> clouds;  // net-disk ids to ask for; empty for all
     ProxyChoice proxy{};
     // How long the whole answer may take.
@@ -61,6 +62,10 @@ struct SourceAnswer {
     int droppedLinks = 0;  // rows left out for a link that is not http(s), magnet or ed2k
     // The answer was over the size or row limit and was read up to it.
     bool cut = false;
+    // A source with pages: whether a page after this one may have rows, and
+    // its last page's number when it said (0 when not).
+    bool morePages = false;
+    int lastPage = 0;
 };
 
 // What 测试连接 and --sources find: one line.
