@@ -111,6 +111,12 @@ LoadedPages ResultSession::Loaded() const {
     loaded.failed = static_cast<int>(failedPages_.size());
     loaded.loading = moreRunning_ > 0 || !morePages_.empty();
     loaded.more = !pages_.empty() && NextPageToLoad(loaded.firstPage + 1) > 0;
+    // Other sources with pages load more with the site's.
+    for (const SourceStatus& source : serverStatus_) {
+        if (source.page == 0) continue;
+        loaded.loading = loaded.loading || source.pagesToAsk > 0;
+        loaded.more = loaded.more || (source.more && source.pagesToAsk == 0);
+    }
     return loaded;
 }
 
@@ -438,7 +444,11 @@ int ResultSession::NextPageToLoad(int from) const {
 }
 
 bool ResultSession::LoadMorePages() {
-    if (!HasSite() || pages_.empty() || moreRunning_ > 0 || !morePages_.empty()) return false;
+    const bool sources = AskMoreSourcePages();
+    if (!HasSite() || pages_.empty() || moreRunning_ > 0 || !morePages_.empty()) {
+        if (sources) emit loadedPagesChanged();
+        return sources;
+    }
     // The pages after the first loaded that are not loaded yet, a page
     // jumped to leaving a gap before it.
     for (int page = NextPageToLoad(pages_.begin()->first + 1);
@@ -447,7 +457,10 @@ bool ResultSession::LoadMorePages() {
         morePages_.push_back(page);
         failedPages_.erase(page);  // asked for again
     }
-    if (morePages_.empty()) return false;
+    if (morePages_.empty()) {
+        if (sources) emit loadedPagesChanged();
+        return sources;
+    }
     StartMorePages();
     emit loadedPagesChanged();
     return true;
@@ -467,7 +480,8 @@ void ResultSession::StartMorePages() {
 
 Text ResultSession::DetailPageUrl(int row) const {
     const ResultEntry* entry = Row(row);
-    if (entry != nullptr && entry->page == kServerRowPage) return {};
+    // Another source's detail link is absolute; a server's row has none.
+    if (entry != nullptr && entry->source != 0) return entry->detailLink;
     return setSiteRoot_ + (entry != nullptr ? entry->detailLink : Text());
 }
 
@@ -725,7 +739,10 @@ void ResultSession::LoadDetailPage(int row, const LoadKey& key, LoadPriority pri
     }
     // Background work belongs to the rows shown; what the user asked for
     // goes on when another page comes.
-    const std::string group = priority == LoadPriority::Background ? kPageWork : std::string();
+    const bool siteRow = Row(row) == nullptr || Row(row)->source == 0;
+    const std::string group = priority != LoadPriority::Background ? std::string()
+                              : siteRow                            ? kPageWork
+                                                                   : kServerWork;
     shares_.Resolve(
         {key, priority, group}, SourceOf(row), url, again,
         [this, row, serial, again, use = std::move(use)](const DetailAnswer& answer) {

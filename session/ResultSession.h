@@ -256,8 +256,11 @@ class ResultSession : public QObject {
     // Asks every server of the next search; `again`: the same search's
     // servers once more, whose new rows join those they gave.
     void AskServers(const Text& keyword);
-    void AskServer(int source, const Text& keyword, bool again);
-    void ApplyServerAnswer(int source, const Text& keyword, ServerLoad& load, bool again);
+    // `page`: of a source with pages, 1 for its first.
+    void AskServer(int source, const Text& keyword, bool again, int page = 1);
+    // Asks the next page of every source with pages that has more; false when none has.
+    bool AskMoreSourcePages();
+    void ApplyServerAnswer(int source, const Text& keyword, ServerLoad& load, bool again, int page);
     // Lists the rows the server of a row gave from the same channel or
     // plugin in the member list: servers have no member pages.
     void ShowOriginRows(int row);
@@ -330,7 +333,7 @@ class ResultSession : public QObject {
     std::vector<std::shared_ptr<Source>> servers_;     // of the next search
     std::vector<std::shared_ptr<Source>> setServers_;  // those the set's search asked
     std::vector<SourceStatus> serverStatus_;           // of setServers_
-    std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, share link): id
+    std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, item): id
     std::chrono::milliseconds serverWait_{30000};
     std::chrono::milliseconds askAgainAfter_{kAskAgainAfter};
     std::deque<int> serverChecks_;  // ids of server rows whose check waits to start

@@ -14,12 +14,15 @@ const Cloud& CloudOfServerRow(const SourceRow& row) {
     return filed != nullptr ? filed->cloud : byLink;
 }
 
-void ListServerRows(std::vector<SourceRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SourceRow& a, const SourceRow& b) { return a.timeMs > b.timeMs; });
+void ListServerRows(std::vector<SourceRow>& rows, bool newestFirst) {
+    if (newestFirst) {
+        std::stable_sort(rows.begin(), rows.end(), [](const SourceRow& a, const SourceRow& b) {
+            return a.timeMs > b.timeMs;
+        });
+    }
     std::set<Text> seen;
     std::erase_if(rows, [&seen](const SourceRow& row) {
-        return row.shareLink.empty() || !seen.insert(row.shareLink).second;
+        return row.item.empty() || !seen.insert(row.item).second;
     });
 }
 

@@ -84,11 +84,12 @@ void ResultSession::AskServers(const Text& keyword) {
     emit loadedPagesChanged();
 }
 
-void ResultSession::AskServer(int source, const Text& keyword, bool again) {
+void ResultSession::AskServer(int source, const Text& keyword, bool again, int page) {
     if (source < 1 || source > static_cast<int>(setServers_.size())) return;
     const std::shared_ptr<Source> server = setServers_[static_cast<std::size_t>(source - 1)];
     SourceQuery query;
     query.keyword = Cp936ToUtf8(keyword);
+    query.page = page;
     query.proxy = setup_.proxy;
     query.wait = serverWait_;
     const QString name = QString::fromStdString(server->Name());
@@ -96,8 +97,8 @@ void ResultSession::AskServer(int source, const Text& keyword, bool again) {
     // has no use for the answer.
     const unsigned long long set = setSerial_;
     loads_.Start<ServerLoad>(
-        {{kServerKind, std::to_string(source)}, "server " + server->Name(), LoadPriority::User,
-         kServerWork},
+        {{kServerKind, std::to_string(source) + ' ' + std::to_string(page)},
+         "server " + server->Name(), LoadPriority::User, kServerWork},
         [server, query, source, name, exchange = exchange_, store = memory_.Backing(),
          nowMs = memory_.Now()](CancelToken& cancel) {
             const auto started = std::chrono::steady_clock::now();
@@ -106,16 +107,19 @@ void ResultSession::AskServer(int source, const Text& keyword, bool again) {
             load.took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
             std::vector<SourceRow>& rows = load.answer.rows;
-            ListServerRows(rows);
+            // A site's pages keep the site's order.
+            const SourceAbilities abilities = server->Abilities();
+            ListServerRows(rows, !abilities.pages);
             std::vector<Text> openLinks;
             for (const SourceRow& row : rows) {
                 ResultEntry& entry = load.rows.emplace_back();
                 entry.title = QString::fromStdString(row.title);
-                entry.detailShown = ToQString(row.shareLink);
+                entry.detailShown = ToQString(row.detailLink.empty() ? row.shareLink : row.detailLink);
+                entry.detailLink = row.detailLink;
                 entry.memberShown = QString::fromStdString(row.origin);
                 entry.shareLink = row.shareLink;
                 entry.code = row.code;
-                entry.openLink = LinkToOpen(row.shareLink, row.code);
+                if (!row.shareLink.empty()) entry.openLink = LinkToOpen(row.shareLink, row.code);
                 const Cloud& cloud = CloudOfServerRow(row);
                 entry.cloudName = QString::fromStdString(cloud.name);
                 entry.cloudId = QString::fromStdString(cloud.id);
@@ -123,28 +127,50 @@ void ResultSession::AskServer(int source, const Text& keyword, bool again) {
                 entry.source = source;
                 entry.sourceName = name;
                 entry.sharedAtMs = row.timeMs;
-                openLinks.push_back(entry.openLink);
+                if (!entry.openLink.empty()) openLinks.push_back(entry.openLink);
             }
             rows.clear();
             if (!cancel.IsCancelled()) load.known = StoredFor(store.get(), {}, openLinks, nowMs);
             return load;
         },
-        [this, source, keyword, again, set](ServerLoad& load) {
+        [this, source, keyword, again, page, set](ServerLoad& load) {
             if (set != setSerial_) return;
-            ApplyServerAnswer(source, keyword, load, again);
+            ApplyServerAnswer(source, keyword, load, again, page);
         },
         ServerLoad{{false, "搜索时出错", {}, 0, false}, {}, {}, {}});
 }
 
+bool ResultSession::AskMoreSourcePages() {
+    bool asked = false;
+    for (int source = 1; source <= static_cast<int>(serverStatus_.size()); ++source) {
+        SourceStatus& status = serverStatus_[static_cast<std::size_t>(source - 1)];
+        // One page after another: a site without a last page ends at a page without rows.
+        if (!status.more || status.pagesToAsk > 0 ||
+            status.state != SourceStatus::State::Answered) {
+            continue;
+        }
+        status.pagesToAsk = kMorePagesPerCall;
+        status.state = SourceStatus::State::Loading;
+        AskServer(source, setKeyword_, false, status.page + 1);
+        asked = true;
+    }
+    if (asked) emit sourcesChanged();
+    return asked;
+}
+
 void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoad& load,
-                                      bool again) {
+                                      bool again, int page) {
     SourceStatus& status = serverStatus_[static_cast<std::size_t>(source - 1)];
+    const bool paged = setServers_[static_cast<std::size_t>(source - 1)]->Abilities().pages;
     if (!load.answer.ok) {
-        // A second ask that fails leaves the first answer's rows as they are.
-        if (!again || status.rows == 0) {
+        // A second ask, or a later page, that fails leaves the rows given before as they are.
+        if ((!again && page == 1) || status.rows == 0) {
             status.state = SourceStatus::State::Failed;
             status.error = QString::fromStdString(load.answer.error);
+        } else {
+            status.state = SourceStatus::State::Answered;
         }
+        status.pagesToAsk = 0;
         emit sourcesChanged();
         emit pageShown();
         return;
@@ -152,13 +178,17 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     status.state = SourceStatus::State::Answered;
     status.dropped = std::max(status.dropped, load.answer.droppedLinks);
     status.cut = status.cut || load.answer.cut;
+    status.page = page;
+    status.more = load.answer.morePages;
+    status.pagesToAsk = status.more ? std::max(status.pagesToAsk - 1, 0) : 0;
     memory_.Take(std::move(load.known));
     // Rows it gave before keep their ids and their places; new ones go after them.
     int place = status.rows;
     std::vector<int> fresh;
     for (ResultEntry& row : load.rows) {
+        const Text& item = row.detailLink.empty() ? row.shareLink : row.detailLink;
         const auto [known, added] =
-            serverRowIds_.try_emplace({source, row.shareLink}, static_cast<int>(rows_.size()));
+            serverRowIds_.try_emplace({source, item}, static_cast<int>(rows_.size()));
         if (!added) continue;
         row.placeOnPage = place++;
         fresh.push_back(known->second);
@@ -171,7 +201,10 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
         if (autoCheck_) serverChecks_.push_back(id);
     }
     CheckServerRowsSoon();
-    if (!again && load.took < kQuickAnswer) {
+    if (status.pagesToAsk > 0) {
+        status.state = SourceStatus::State::Loading;
+        AskServer(source, keyword, false, page + 1);
+    } else if (!again && !paged && load.took < kQuickAnswer) {
         const unsigned long long set = setSerial_;
         QTimer::singleShot(askAgainAfter_, this, [this, source, keyword, set] {
             if (set == setSerial_) AskServer(source, keyword, true);
@@ -196,7 +229,15 @@ void ResultSession::CheckServerRowsSoon() {
         for (int started = 0; started < kServerChecksPerTurn && !serverChecks_.empty(); ++started) {
             const int id = serverChecks_.front();
             serverChecks_.pop_front();
-            if (autoCheck_ && Row(id) != nullptr) CheckShareOf(id);
+            const ResultEntry* row = Row(id);
+            if (!autoCheck_ || row == nullptr) continue;
+            if (!row->openLink.empty()) {
+                CheckShareOf(id);
+            } else if (row->state == ShareState::Unresolved && !row->detailLink.empty()) {
+                // A described site's row leads to its detail page, read at the site's pace.
+                LoadDetailPage(id, {kServerKind, "resolve " + std::to_string(id)},
+                               LoadPriority::Background, {});
+            }
         }
         CheckServerRowsSoon();
     });

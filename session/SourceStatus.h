@@ -17,6 +17,11 @@ struct SourceStatus {
     int rows = 0;      // rows it gave for the search
     int dropped = 0;   // rows left out for a link that is no web, magnet or ed2k link
     bool cut = false;  // its answer was over the limit and was read up to it
+    // A source with pages: the last page it answered, whether more may
+    // follow, and how many more LoadMorePages still asks of it one by one.
+    int page = 0;
+    bool more = false;
+    int pagesToAsk = 0;
 };
 
 // The filter bar's choice of a source: "示例站点 12", "http://host/ 30 · 正在搜索"...
