@@ -83,7 +83,7 @@ std::string PatternProblem(const char* key, const std::string& text,
     RulePattern::Compiled compiled = RulePattern::Compile(text);
     if (!compiled.pattern) {
         return std::string(key) + " 的正则表达式有错：" + compiled.error + "（在第 " +
-               std::to_string(compiled.offset + 1) + " 个字节处）";
+               std::to_string(std::min(compiled.offset + 1, text.size())) + " 个字节处）";
     }
     for (const char* group : needed) {
         if (!compiled.pattern->HasGroup(group)) {
