@@ -5,6 +5,8 @@
 // with PCRE2's limits, so a pattern that backtracks without end fails this
 // source and nothing else. Nothing of the rules runs: they are data.
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "sources/SiteRules.h"
@@ -40,8 +42,16 @@ class DescribedSite final : public Source {
     [[nodiscard]] DetailPage ResolveShare(const Text& url, HttpExchange& exchange,
                                           CancelToken* cancel, const ProxyChoice& proxy) override;
 
+    // The address of result page `page` (1-based) for `keyword` (UTF-8);
+    // nothing when the rules' encoding cannot hold the keyword.
+    [[nodiscard]] std::optional<std::string> SearchUrl(const std::string& keyword, int page) const;
+
+    // The rules' patterns, compiled once; only read after construction.
+    struct Patterns;
+
   private:
     SiteRules rules_;
+    std::shared_ptr<Patterns> patterns_;
 };
 
 }  // namespace trevolin

@@ -145,4 +145,16 @@ std::u16string DecodePage(std::string_view bytes, std::string_view headerCharset
     return Cp936ToUtf16(bytes);
 }
 
+std::u16string DecodeDeclaredPage(std::string_view bytes, std::string_view headerCharset,
+                                  std::string_view fallback) {
+    std::optional<std::string> charset = ByteOrderMark(bytes);
+    if (!charset) charset = CharsetNamed(headerCharset);
+    if (!charset) charset = CharsetNamed(MetaCharset(Head(bytes)));
+    if (!charset) charset = CharsetNamed(fallback);
+    if (charset && !charset->empty()) {
+        if (std::optional<std::u16string> text = DecodeToUtf16(bytes, charset->c_str())) return std::move(*text);
+    }
+    return Cp936ToUtf16(bytes);
+}
+
 }  // namespace trevolin

@@ -31,6 +31,13 @@ enum class PageOrder { Site, Browser };
 [[nodiscard]] std::u16string DecodePage(std::string_view bytes, std::string_view headerCharset,
                                         PageOrder order);
 
+// All of `bytes` decoded in the charset the page declares (a byte-order
+// mark, the Content-Type charset, the <meta> declaration, in that order),
+// else in `fallback`, a charset the site is known to write in.
+[[nodiscard]] std::u16string DecodeDeclaredPage(std::string_view bytes,
+                                                std::string_view headerCharset,
+                                                std::string_view fallback);
+
 // The iconv name of the charset DecodePage reads `bytes` in; empty for code
 // page 936.
 [[nodiscard]] std::string PageCharset(std::string_view bytes, std::string_view headerCharset,
