@@ -98,6 +98,17 @@ cat > "$scratch/config/trevolin/clouds.json" <<'JSON'
     "aliveMarkers": ["示例网盘分享页"], "deadMarkers": [], "needsCodeMarkers": ["请输入提取码", "提取码错误"] } ] }
 JSON
 
+# The sample site's second layout (/v2/) is a site described as data: the
+# example rules file, its root pointed at the port the site got.
+example=dist/sites/sample-site-v2.json
+mkdir -p "$scratch/config/trevolin/sites"
+sed "s|\"root\": \"http://127.0.0.1:8930/v2/\"|\"root\": \"http://127.0.0.1:${port}/v2/\"|" "$example" \
+    > "$scratch/config/trevolin/sites/sample-site-v2.json"
+if ! grep -qF "\"root\": \"http://127.0.0.1:${port}/v2/\"" "$scratch/config/trevolin/sites/sample-site-v2.json"; then
+    echo "$example has no root http://127.0.0.1:8930/v2/ to point at port ${port}" >&2
+    exit 1
+fi
+
 # The demo's history and the sample site's shares and verdicts go to a data
 # folder of its own, removed with the configuration folder: the user's store
 # never sees them. The rest of the user's data folder (fonts above all) is

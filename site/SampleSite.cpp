@@ -6,12 +6,11 @@
 #include <cctype>
 
 #include "site/Loopback.h"
+#include "site/NewLayoutPages.h"
 #include "site/SitePages.h"
 
 namespace trevolin::site {
 namespace {
-
-constexpr char kContentType[] = "text/html; charset=gbk";
 
 // A connection that trickles its request a byte at a time holds a worker for
 // as long as it trickles, since each byte restarts the read timeout; enough
@@ -57,10 +56,11 @@ SampleSite::SampleSite(std::uint16_t port, RequestObserver observer)
             return httplib::Server::HandlerResponse::Handled;
         }
         log_.Add(request.target);
-        SitePage page = Respond(request.target, root_);
+        SitePage page = IsNewLayoutTarget(request.target) ? RespondNewLayout(request.target, root_)
+                                                          : Respond(request.target, root_);
         response.status = page.status;
         response.body = std::move(page.body);
-        response.set_header("Content-Type", kContentType);
+        response.set_header("Content-Type", page.contentType);
         return httplib::Server::HandlerResponse::Handled;
     });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {

@@ -189,29 +189,6 @@ std::string CodeLine(const std::string& shareCode) {
     }
 }
 
-std::string HtmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string AliveSharePage(const std::string& shareCode) {
     std::string body = Head("网盘分享"_cp) + "<h1>示例网盘分享页：</h1><p>"_cp +
                        HtmlEscaped(shareCode) + "</p>\n<ul class=\"files\">\n";
@@ -281,6 +258,29 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
+
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 std::string ShareCodeOf(const std::string& keyword, int id) {
     return std::to_string(Hash(keyword) % 100000) + "-" + std::to_string(id);

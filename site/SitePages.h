@@ -20,7 +20,8 @@ namespace trevolin::site {
 
 struct SitePage {
     int status = 200;  // 200, or 404 for a page that does not exist
-    std::string body;  // GBK HTML, byte for byte as served
+    std::string body;  // GBK HTML (UTF-8 in the new layout), byte for byte as served
+    std::string contentType = "text/html; charset=gbk";
 };
 
 // Every page as a pure function of the request target. `selfRoot` is the
@@ -39,6 +40,9 @@ std::optional<std::string> GivenCode(const std::string& shareCode);
 // The value of `key` in the query of `target`, percent-decoded and with '+'
 // for a space, as forms send it; empty when it is not there.
 std::string QueryParameter(const std::string& target, const std::string& key);
+
+// The text with < > & " as entities, fit for an element or an attribute.
+std::string HtmlEscaped(const std::string& text);
 
 // The keyword of a search target, percent-decoded to its GBK bytes.
 std::string KeywordOf(const std::string& target);

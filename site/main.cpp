@@ -1,6 +1,7 @@
 // trevolin-sample-site [--port N] [--pansou-port N]: serves the sample
-// share-search site on 127.0.0.1, and with --pansou-port the sample search
-// server beside it, until SIGINT or SIGTERM, and logs every request they answer.
+// share-search site on 127.0.0.1 (its second layout under /v2/), and with
+// --pansou-port the sample search server beside it, until SIGINT or SIGTERM,
+// and logs every request they answer.
 
 #include <pthread.h>
 
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%s\n"
             "Serves the sample share-search site on 127.0.0.1:N (8930 unless given; 0 picks a\n"
-            "free port) and, with --pansou-port, a sample search server speaking PanSou's\n"
-            "HTTP API whose rows lead to the site's share pages. Logs every request it\n"
-            "answers until SIGINT or SIGTERM.\n",
+            "free port), a second, UTF-8 layout of it under /v2/ and, with --pansou-port, a\n"
+            "sample search server speaking PanSou's HTTP API whose rows lead to the site's\n"
+            "share pages. Logs every request it answers until SIGINT or SIGTERM.\n",
             trevolin::site::kUsage);
         return 0;
     }
