@@ -153,7 +153,11 @@ class ResultSession : public QObject {
     // the servers the search asked.
     [[nodiscard]] std::vector<SourceStatus> Sources() const;
     // What the list's notice line says of the servers; empty for nothing.
-    [[nodiscard]] QString SourceNotice() const { return SourceNoticeText(Sources()); }
+    [[nodiscard]] QString SourceNotice() const;
+    // Sources that could not be used at all (a rules file that cannot be
+    // read), one line each; the notice line names them first.
+    void SetSourceProblems(QStringList problems) { sourceProblems_ = std::move(problems); }
+    [[nodiscard]] const QStringList& SourceProblems() const { return sourceProblems_; }
     // What the source of the row can do; nothing for an id not loaded.
     [[nodiscard]] SourceAbilities AbilitiesOf(int id) const;
     // The source the row came from; null for an id not loaded.
@@ -333,6 +337,7 @@ class ResultSession : public QObject {
     std::vector<std::shared_ptr<Source>> servers_;     // of the next search
     std::vector<std::shared_ptr<Source>> setServers_;  // those the set's search asked
     std::vector<SourceStatus> serverStatus_;           // of setServers_
+    QStringList sourceProblems_;
     std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, item): id
     std::chrono::milliseconds serverWait_{30000};
     std::chrono::milliseconds askAgainAfter_{kAskAgainAfter};

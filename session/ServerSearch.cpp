@@ -49,6 +49,12 @@ SourceAbilities ResultSession::AbilitiesOf(int id) const {
     return source ? source->Abilities() : SourceAbilities{};
 }
 
+QString ResultSession::SourceNotice() const {
+    QStringList parts = sourceProblems_;
+    if (const QString statuses = SourceNoticeText(Sources()); !statuses.isEmpty()) parts << statuses;
+    return parts.join(QStringLiteral("；"));
+}
+
 std::vector<SourceStatus> ResultSession::Sources() const {
     std::vector<SourceStatus> sources;
     if (HasSite() || !pages_.empty()) {

@@ -413,8 +413,7 @@ bool SearchWindow::FilterBarOpen() const {
 
 bool SearchWindow::ListsAllRows() const { return FilterBarOpen() || session_.HasServers(); }
 
-void SearchWindow::SetServers(std::vector<std::shared_ptr<Source>> servers) {
-    session_.SetServers(std::move(servers));
+void SearchWindow::ShowSources() {
     const bool all = ListsAllRows();
     if (all) BuildFilterBar();
     if (loadedList_ == nullptr) return;
@@ -497,7 +496,11 @@ void SearchWindow::ShowListNotices() {
             if (list != nullptr) list->setPalette(palette);
         }
     }
-    pageNotice_->Show(session_.PageNotice());
+    // Without the list of every row, sources that cannot be used are named on the page.
+    const QString pageNotice = session_.PageNotice();
+    pageNotice_->Show(!pageNotice.isEmpty() || ListsAllRows()
+                          ? pageNotice
+                          : session_.SourceProblems().join(QStringLiteral("；")));
     if (loadedNotice_ == nullptr) return;
     int listed = 0;
     for (const SourceStatus& source : session_.Sources()) listed += source.rows;

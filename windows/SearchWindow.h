@@ -11,6 +11,7 @@
 #include "session/SecretStore.h"
 #include "session/ServerList.h"
 #include "sources/SearchServer.h"
+#include "sources/SiteRules.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
 #include "windows/FixedWindow.h"
@@ -70,6 +71,9 @@ struct SearchWindowSetup {
     std::optional<std::vector<ServerAddress>> servers{};
     // Where the servers' passwords are kept; null for the desktop's keyring.
     std::shared_ptr<SecretKeeper> secrets{};
+    // The described sites the command line named; nothing for those of the
+    // user's sites folder.
+    std::optional<std::vector<SiteRules>> siteRules{};
 };
 
 // The window the user works in: keyword, search, result list, paging, clock
@@ -98,8 +102,11 @@ class SearchWindow : public FixedWindow {
     // The list shows every row loaded, from every source: the filter bar is
     // open, or servers take part.
     [[nodiscard]] bool ListsAllRows() const;
-    // The search servers the next search asks beside the site.
+    // The search servers the next search asks beside the site and the
+    // described sites that are on.
     void SetServers(std::vector<std::shared_ptr<Source>> servers);
+    // The described sites 设置 lists, on or off.
+    [[nodiscard]] const std::vector<SiteRules>& DescribedSites() const { return describedSites_; }
     // Asks the servers of this list that are on, each with its password:
     // from `passwords` (by ServerPasswordKey), else from the keyring.
     void UseServers(const std::vector<ServerSetting>& servers,
@@ -203,7 +210,16 @@ class SearchWindow : public FixedWindow {
     // False, after saying so and opening 设置, when no site is set.
     [[nodiscard]] bool SiteIsSet();
 
+    // The described sites of the start: those the command line named, else
+    // the user's sites folder, whose unusable files the notice line names.
+    void StartDescribedSites();
+    // The page view, or the list of every row once other sources take part.
+    void ShowSources();
+
     SearchWindowSetup setup_;
+    std::vector<SiteRules> describedSites_;
+    std::vector<QString> sitesOff_;  // the files of the described sites turned off
+    std::vector<std::shared_ptr<Source>> servers_;  // the search servers asked
     // The passwords the command line gave with its servers, by ServerPasswordKey.
     std::map<QString, QString> namedPasswords_;
     unsigned long long serversAsked_ = 0;  // counts UseServers calls

@@ -1,7 +1,10 @@
 // The search window's search servers: which ones the session asks, with
 // their passwords, and how 设置 tests one.
 
+#include <algorithm>
+
 #include "session/QtText.h"
+#include "sources/DescribedSite.h"
 #include "windows/SearchWindow.h"
 #include "web/CurlExchange.h"
 
@@ -20,7 +23,32 @@ ServerTester ServerHealthTester(const ProxyChoice& proxy) {
     };
 }
 
+void SearchWindow::StartDescribedSites() {
+    if (setup_.siteRules) {
+        describedSites_ = *setup_.siteRules;
+        return;
+    }
+    SiteRulesDir found = ReadSiteRulesDir(UserSiteRulesDir());
+    describedSites_ = std::move(found.sites);
+    QStringList problems;
+    for (const std::string& problem : found.problems) problems << QString::fromStdString(problem);
+    session_.SetSourceProblems(std::move(problems));
+}
+
+void SearchWindow::SetServers(std::vector<std::shared_ptr<Source>> servers) {
+    servers_ = std::move(servers);
+    std::vector<std::shared_ptr<Source>> sources = servers_;
+    for (const SiteRules& rules : describedSites_) {
+        const QString file = QString::fromStdString(rules.file);
+        if (std::find(sitesOff_.begin(), sitesOff_.end(), file) != sitesOff_.end()) continue;
+        sources.push_back(std::make_shared<DescribedSite>(rules));
+    }
+    session_.SetServers(std::move(sources));
+    ShowSources();
+}
+
 void SearchWindow::StartServers() {
+    StartDescribedSites();
     if (!setup_.secrets) setup_.secrets = std::make_shared<DesktopKeyring>();
     if (!setup_.servers) {
         UseServers(ReadServers(*settings_), {});
