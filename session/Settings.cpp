@@ -1,11 +1,39 @@
 #include "session/Settings.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
 #include <charconv>
 
 #include "session/QtText.h"
 #include "store/Store.h"
 
 namespace trevolin {
+
+namespace {
+
+std::string SitesOffJson(const std::vector<QString>& files) {
+    QJsonArray array;
+    for (const QString& file : files) array.append(file);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// Text that is no JSON array turns no site off; so does an entry that is no path.
+std::vector<QString> SitesOffFromJson(std::string_view json) {
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
+    std::vector<QString> files;
+    for (const QJsonValue& entry : document.array()) {
+        if (const QString file = entry.toString(); !file.isEmpty()) files.push_back(file);
+    }
+    return files;
+}
+
+}  // namespace
+
+bool SiteIsOn(const std::vector<QString>& sitesOff, const std::string& file) {
+    return std::ranges::find(sitesOff, QString::fromStdString(file)) == sitesOff.end();
+}
 
 std::string SettingText<bool>::Write(bool value) { return value ? "1" : "0"; }
 
@@ -49,7 +77,14 @@ void Settings::Keep(const std::string& name, std::string text) {
 }
 
 SettingsValues Settings::Shown(const Text& siteRoot, const QString& proxy) const {
-    return {siteRoot, proxy, Value(AutoCheck), Value(HideDead), ReadServers(*this), {}};
+    SettingsValues shown;
+    shown.siteRoot = siteRoot;
+    shown.proxy = proxy;
+    shown.autoCheck = Value(AutoCheck);
+    shown.hideDead = Value(HideDead);
+    shown.servers = ReadServers(*this);
+    shown.sitesOff = SitesOffFromJson(Value(SitesOff));
+    return shown;
 }
 
 void Settings::KeepSaved(const SettingsValues& saved, const SettingsValues& shown) {
@@ -59,6 +94,7 @@ void Settings::KeepSaved(const SettingsValues& saved, const SettingsValues& show
     Set(AutoCheck, saved.autoCheck);
     Set(HideDead, saved.hideDead);
     if (saved.servers != shown.servers) KeepServers(*this, saved.servers);
+    if (saved.sitesOff != shown.sitesOff) Set(SitesOff, SitesOffJson(saved.sitesOff));
 }
 
 std::pair<int, bool> Settings::CycleSort(int column) {

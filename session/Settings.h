@@ -32,7 +32,13 @@ struct SettingsValues {
     // (ServerPasswordKey): this run uses them even where no keyring kept
     // them. Never kept in the settings.
     std::map<QString, QString> passwords;
+    // The described sites turned off, by the file their rules were read from
+    // (SiteRules::file); every other described site is on.
+    std::vector<QString> sitesOff;
 };
+
+// Whether the described site read from `file` is on, given the ones turned off.
+[[nodiscard]] bool SiteIsOn(const std::vector<QString>& sitesOff, const std::string& file);
 
 // How a value of type T is written in the store, and read back: nullopt for
 // a string that is no value of T.
@@ -77,6 +83,9 @@ class Settings final : public QObject {
     inline static const SettingKey<std::string> Proxy{"proxy", {}};
     // The search servers, a JSON array (ServerList.h); empty for none.
     inline static const SettingKey<std::string> Servers{"servers", {}};
+    // The described sites turned off in 设置, a JSON array of their files'
+    // paths; empty for none: every described site is on.
+    inline static const SettingKey<std::string> SitesOff{"sitesOff", {}};
     // What the filter bar holds: its words, the net disk's id (empty for
     // 全部网盘), the state choice's id (StateChoiceId) and the source's
     // name ("site", a server's address; empty for 全部来源).
@@ -133,13 +142,14 @@ class Settings final : public QObject {
     }
 
     // What 设置 showed when it opened: the site and proxy in use (this
-    // run's --site and --proxy among them), the two switches and the servers
-    // in use (this run's own among them).
+    // run's --site and --proxy among them), the two switches, the servers
+    // in use (this run's own among them) and the described sites turned off.
     [[nodiscard]] SettingsValues Shown(const Text& siteRoot, const QString& proxy) const;
     // Keeps what 设置 saved. The site, the proxy and the servers are kept
     // only when the user changed them from what the dialog showed, so that a
     // run's --site, --proxy and servers are not kept for later runs behind
-    // the user's back. The passwords are never kept here.
+    // the user's back. The passwords are never kept here; the described
+    // sites turned off are kept as saved.
     void KeepSaved(const SettingsValues& saved, const SettingsValues& shown);
 
     // A click on a result list's heading at `column`: sorts by it, then the

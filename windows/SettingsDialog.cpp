@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,8 +29,11 @@ namespace {
 
 const LoadKey kTestLoad{"settings-test"};
 const LoadKey kServerTestLoad{"settings-server-test"};
+const LoadKey kSiteTestLoad{"settings-described-site-test"};
 // How many servers the list shows without scrolling.
 constexpr int kServerLinesShown = 4;
+// How many described sites the list shows without scrolling; fewer sites, fewer lines.
+constexpr int kSiteLinesShown = 3;
 
 // What 测试连接 found, made on the worker.
 struct TestOutcome {
@@ -43,19 +47,21 @@ struct TestOutcome {
 
 // The most characters of a page's title or text the test result quotes.
 constexpr qsizetype kMostQuoted = 24;
+// The most characters of a health line shown: a described site's whole
+// count of rows and fields fits.
+constexpr qsizetype kMostHealthShown = 64;
 // How much of a page is looked at for its title or its first words.
 constexpr qsizetype kMostLookedAt = 16 * 1024;
 
-// `text` on one line, without control characters, at most kMostQuoted long.
-QString OneShortLine(const QString& text) {
+// `text` on one line, without control characters, at most `most` long.
+QString OneShortLine(const QString& text, qsizetype most = kMostQuoted) {
     QString line = text;
     line.replace(QRegularExpression(QStringLiteral("[\\p{Cc}\\p{Cf}\\p{Zl}\\p{Zp}]")),
                  QStringLiteral(" "));
     line = line.simplified();
-    if (line.size() > kMostQuoted) {
+    if (line.size() > most) {
         // Not between the two halves of a character beyond the BMP.
-        const qsizetype cut =
-            line[kMostQuoted - 1].isHighSurrogate() ? kMostQuoted - 1 : kMostQuoted;
+        const qsizetype cut = line[most - 1].isHighSurrogate() ? most - 1 : most;
         line = line.first(cut) + QStringLiteral("…");
     }
     return line;
@@ -147,6 +153,13 @@ QString Prefixed(const QString& prefix, const QString& detail) {
     return prefix + detail;
 }
 
+// The list's line for a described site: its name and its file's name.
+QString SiteItemText(const SiteRules& rules) {
+    const QString name = Utf8(rules.name);
+    const QString file = QFileInfo(Utf8(rules.file)).fileName();
+    return file.isEmpty() ? name : name + QStringLiteral("（") + file + QStringLiteral("）");
+}
+
 // The list's line for a server: its address, marked when it is off.
 QString ServerItemText(const ServerSetting& server) {
     QString text = server.url.isEmpty() ? QStringLiteral("（未填写地址）") : server.url;
@@ -157,7 +170,7 @@ QString ServerItemText(const ServerSetting& server) {
 }  // namespace
 
 QString HealthLine(const SourceHealth& health) {
-    const QString detail = OneShortLine(Utf8(health.detail));
+    const QString detail = OneShortLine(Utf8(health.detail), kMostHealthShown);
     switch (health.state) {
         case SourceHealth::State::Ok:
             return Prefixed(QStringLiteral("正常："), detail);
@@ -172,8 +185,12 @@ QString HealthLine(const SourceHealth& health) {
 }
 
 SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment environment,
-                               QWidget* parent, ServerTools servers)
-    : QDialog(parent), environment_(std::move(environment)), tools_(std::move(servers)) {
+                               QWidget* parent, ServerTools servers, SiteTools sites)
+    : QDialog(parent),
+      environment_(std::move(environment)),
+      tools_(std::move(servers)),
+      siteTools_(std::move(sites)),
+      sitesOffShown_(shown.sitesOff) {
     if (!tools_.secrets) tools_.secrets = std::make_shared<DesktopKeyring>();
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("设置"));
@@ -283,7 +300,8 @@ SettingsDialog::SettingsDialog(const SettingsValues& shown, ProxyEnvironment env
     serverGrid->setColumnStretch(1, 1);
     grid->addWidget(serverBox, 8, 0, 1, 3);
     grid->addWidget(keyringNote_, 9, 0, 1, 3);
-    grid->addWidget(buttons, 10, 0, 1, 3);
+    grid->addWidget(BuildSiteSection(shown.sitesOff), 10, 0, 1, 3);
+    grid->addWidget(buttons, 11, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // As tall as what it says; not to be maximised.
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -409,6 +427,7 @@ void SettingsDialog::Save(const Text& site, const QString& proxy,
         if (row.typed) values.passwords[ServerPasswordKey(row.server)] = *row.typed;
     }
     values.servers = std::move(servers);
+    values.sitesOff = SitesOff();
     emit saved(values);
     QDialog::accept();
 }
@@ -494,6 +513,106 @@ void SettingsDialog::BuildServerSection(const std::vector<ServerSetting>& server
     });
     ShowServer(servers_.empty() ? -1 : 0);
     if (!servers_.empty()) serverList_->setCurrentRow(0);
+}
+
+QWidget* SettingsDialog::BuildSiteSection(const std::vector<QString>& sitesOff) {
+    auto* box = new QGroupBox(QStringLiteral("描述的站点"), this);
+    box->setObjectName(QStringLiteral("describedSiteBox"));
+    auto* grid = new QGridLayout(box);
+    if (siteTools_.sites.empty()) {
+        // Where such a site would come from, in one line.
+        const std::string dir = UserSiteRulesDir();
+        auto* none = new QLabel(
+            dir.empty() ? QStringLiteral("没有描述的站点")
+                        : QStringLiteral("没有描述的站点，可将站点的 JSON 文件放在 ") + Utf8(dir),
+            box);
+        none->setObjectName(QStringLiteral("noDescribedSite"));
+        none->setTextFormat(Qt::PlainText);
+        none->setWordWrap(true);
+        none->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(none, 0, 0);
+        return box;
+    }
+
+    siteList_ = new QListWidget(box);
+    siteList_->setObjectName(QStringLiteral("describedSiteList"));
+    const int lines = std::min(static_cast<int>(siteTools_.sites.size()), kSiteLinesShown);
+    siteList_->setFixedHeight(siteList_->fontMetrics().height() * lines +
+                              2 * siteList_->frameWidth() + 4);
+    for (const SiteRules& rules : siteTools_.sites) {
+        auto* item = new QListWidgetItem(SiteItemText(rules), siteList_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(SiteIsOn(sitesOff, rules.file) ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(Utf8(rules.file));
+    }
+    siteTest_ = new QPushButton(QStringLiteral("测试连接"), box);
+    siteTest_->setObjectName(QStringLiteral("describedSiteTest"));
+    siteTest_->setAutoDefault(false);
+    siteResult_ = new QLabel(box);
+    siteResult_->setObjectName(QStringLiteral("describedSiteResult"));
+    siteResult_->setTextFormat(Qt::PlainText);
+    siteResult_->setWordWrap(true);
+    siteResult_->hide();
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(siteTest_);
+    buttons->addStretch();
+    grid->addWidget(siteList_, 0, 0);
+    grid->addLayout(buttons, 0, 1);
+    grid->addWidget(siteResult_, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+
+    connect(siteList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        // An answer is about the site it was for; switching a site on or
+        // off leaves it standing.
+        DropSiteTest();
+        siteTest_->setEnabled(row >= 0 && siteTools_.tester != nullptr);
+    });
+    connect(siteTest_, &QPushButton::clicked, this, &SettingsDialog::TestDescribedSite);
+    siteList_->setCurrentRow(0);
+    return box;
+}
+
+void SettingsDialog::DropSiteTest() {
+    loads_.Cancel(kSiteTestLoad);
+    if (siteResult_) Say(siteResult_, {});
+}
+
+void SettingsDialog::TestDescribedSite() {
+    const int row = siteList_->currentRow();
+    DropSiteTest();
+    if (row < 0 || row >= static_cast<int>(siteTools_.sites.size()) || !siteTools_.tester) return;
+    const SiteRules& rules = siteTools_.sites[static_cast<std::size_t>(row)];
+    Say(siteResult_, QStringLiteral("正在连接…"));
+    loads_.Start<SourceHealth>(
+        {kSiteTestLoad, SiteQueueOf(rules.root)},
+        [tester = siteTools_.tester, rules](CancelToken&) { return tester(rules); },
+        [this](SourceHealth& health) { Say(siteResult_, HealthLine(health)); },
+        SourceHealth{SourceHealth::State::Failed, "连接失败"});
+}
+
+std::vector<QString> SettingsDialog::SitesOff() const {
+    std::vector<QString> unchecked;
+    for (int row = 0; siteList_ && row < siteList_->count(); ++row) {
+        if (siteList_->item(row)->checkState() != Qt::Checked) {
+            unchecked.push_back(Utf8(siteTools_.sites[static_cast<std::size_t>(row)].file));
+        }
+    }
+    const auto listed = [this](const QString& file) {
+        return std::ranges::any_of(siteTools_.sites, [&file](const SiteRules& rules) {
+            return Utf8(rules.file) == file;
+        });
+    };
+    // In the order shown, so that nothing changed is nothing to keep.
+    std::vector<QString> off;
+    for (const QString& file : sitesOffShown_) {
+        if (!listed(file) || std::ranges::find(unchecked, file) != unchecked.end()) {
+            off.push_back(file);
+        }
+    }
+    for (const QString& file : unchecked) {
+        if (std::ranges::find(off, file) == off.end()) off.push_back(file);
+    }
+    return off;
 }
 
 // Asks the keyring which servers have a password, to show them as set; the

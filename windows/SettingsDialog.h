@@ -6,7 +6,8 @@
 // page of the site typed, through the proxy typed, off the window thread,
 // and counts it a success only when the page has the site's result count.
 // Below them, the search servers: their addresses, switches and logins, the
-// passwords going to the desktop's keyring when saved.
+// passwords going to the desktop's keyring when saved. Last, the described
+// sites, each switched on or off and tested by its probe keyword.
 
 #include <QDialog>
 #include <QString>
@@ -19,6 +20,7 @@
 #include "session/SecretStore.h"
 #include "session/ServerList.h"
 #include "session/Settings.h"
+#include "sources/SiteRules.h"
 #include "sources/Source.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
@@ -41,7 +43,17 @@ struct ServerTools {
     std::shared_ptr<SecretKeeper> secrets;  // none: the desktop's keyring
 };
 
-// The line a server's 测试连接 shows for its answer.
+// Asks a described site whether its rules still read its pages; runs on a
+// worker thread.
+using SiteTester = std::function<SourceHealth(const SiteRules&)>;
+
+// What 设置 needs for the described sites.
+struct SiteTools {
+    std::vector<SiteRules> sites;  // listed in this order
+    SiteTester tester;             // none: the sites' 测试连接 is off
+};
+
+// The line a server's or a described site's 测试连接 shows for its answer.
 [[nodiscard]] QString HealthLine(const SourceHealth& health);
 
 class SettingsDialog final : public QDialog {
@@ -53,7 +65,7 @@ class SettingsDialog final : public QDialog {
 
     // `environment`: the proxy variables, for an empty proxy field.
     SettingsDialog(const SettingsValues& shown, ProxyEnvironment environment, QWidget* parent,
-                   ServerTools servers = {});
+                   ServerTools servers = {}, SiteTools sites = {});
 
     // Saves when every field passes its checks and the passwords typed went
     // to the keyring. Where no keyring answers it says so and stays open;
@@ -103,6 +115,15 @@ class SettingsDialog final : public QDialog {
     void RemoveDroppedPasswords(const std::vector<ServerSetting>& saved);
     void Save(const Text& site, const QString& proxy, std::vector<ServerSetting> servers);
 
+    // The described sites' list, its 测试连接 and its answer, in a box of its own.
+    QWidget* BuildSiteSection(const std::vector<QString>& sitesOff);
+    void TestDescribedSite();
+    void DropSiteTest();
+    // The sites turned off as saved: those listed and unchecked, and those
+    // turned off before that this run does not list, so that a file missing
+    // for a while comes back as it was.
+    [[nodiscard]] std::vector<QString> SitesOff() const;
+
     void TestConnection();
     // The site field's root, or nothing after saying why beside the field.
     [[nodiscard]] std::optional<Text> CheckedSite();
@@ -144,6 +165,13 @@ class SettingsDialog final : public QDialog {
     QLabel* serverProblem_ = nullptr;
     QLabel* serverResult_ = nullptr;
     QLabel* keyringNote_ = nullptr;
+
+    SiteTools siteTools_;
+    std::vector<QString> sitesOffShown_;
+    QListWidget* siteList_ = nullptr;
+    QPushButton* siteTest_ = nullptr;
+    QLabel* siteResult_ = nullptr;
+
     QPushButton* saveButton_ = nullptr;
 };
 

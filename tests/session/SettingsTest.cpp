@@ -36,6 +36,9 @@ class SettingsTest : public QObject {
     void withoutAStoreValuesLiveForTheRun();
     void aHeadingClickCyclesTheSort();
     void settingsSavedKeepTheRunsSiteOnlyWhenChanged();
+    void sitesTurnedOffSurviveAReopen();
+    void keptSitesOffReadAsFiles_data();
+    void keptSitesOffReadAsFiles();
 };
 
 void SettingsTest::valuesSurviveAReopen() {
@@ -188,6 +191,59 @@ void SettingsTest::settingsSavedKeepTheRunsSiteOnlyWhenChanged() {
     QCOMPARE(QString::fromStdString(settings.Value(Settings::SiteRoot)),
              QStringLiteral("http://例子.test/"));
     QCOMPARE(settings.Value(Settings::Proxy), std::string("127.0.0.1:8080"));
+}
+
+// The described sites turned off in 设置 are kept by their files' paths;
+// with nothing kept every site is on.
+void SettingsTest::sitesTurnedOffSurviveAReopen() {
+    QTemporaryDir dir;
+    const std::vector<QString> off{QStringLiteral("/home/u/.config/trevolin/sites/资源站.json"),
+                                   QStringLiteral("/tmp/other.json")};
+    {
+        Settings settings(OpenStore(dir));
+        const SettingsValues shown = settings.Shown({}, {});
+        QVERIFY(shown.sitesOff.empty());
+        QVERIFY(SiteIsOn(shown.sitesOff, "/tmp/other.json"));
+        SettingsValues saved = shown;
+        saved.sitesOff = off;
+        settings.KeepSaved(saved, shown);
+        QCOMPARE(settings.Shown({}, {}).sitesOff, off);
+    }
+    Settings reopened(OpenStore(dir));
+    SettingsValues shown = reopened.Shown({}, {});
+    QCOMPARE(shown.sitesOff, off);
+    QVERIFY(!SiteIsOn(shown.sitesOff, "/home/u/.config/trevolin/sites/资源站.json"));
+    QVERIFY(!SiteIsOn(shown.sitesOff, "/tmp/other.json"));
+    QVERIFY(SiteIsOn(shown.sitesOff, "/tmp/other.json.bak"));
+
+    // Every site turned on again: none is off in the next run either.
+    SettingsValues saved = shown;
+    saved.sitesOff.clear();
+    reopened.KeepSaved(saved, shown);
+    QVERIFY(reopened.Shown({}, {}).sitesOff.empty());
+}
+
+void SettingsTest::keptSitesOffReadAsFiles_data() {
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QStringList>("off");
+    QTest::newRow("an array") << QByteArray(R"(["/a.json","/b.json"])")
+                              << QStringList{QStringLiteral("/a.json"), QStringLiteral("/b.json")};
+    QTest::newRow("empty") << QByteArray("") << QStringList();
+    QTest::newRow("not JSON") << QByteArray("/a.json") << QStringList();
+    QTest::newRow("an object") << QByteArray(R"({"off":["/a.json"]})") << QStringList();
+    QTest::newRow("entries that are no path")
+        << QByteArray(R"([1,"",null,"/a.json",["/b.json"]])") << QStringList{QStringLiteral("/a.json")};
+}
+
+// What another program or an older run left under the key: what is no
+// list of paths turns no site off.
+void SettingsTest::keptSitesOffReadAsFiles() {
+    QFETCH(QByteArray, kept);
+    QFETCH(QStringList, off);
+    QTemporaryDir dir;
+    OpenStore(dir)->SetSetting("sitesOff", kept.toStdString());
+    Settings settings(OpenStore(dir));
+    QCOMPARE(settings.Shown({}, {}).sitesOff, std::vector<QString>(off.begin(), off.end()));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -65,7 +65,17 @@ void EnterIn(QLineEdit* field, const QString& text) {
 // port just given out and taken back could go to a parallel test's server.
 std::string ClosedPortRoot() { return "http://127.0.0.1:9/"; }
 
-// 设置 on its own, with a scripted tester and a keyring in memory.
+// A described site's rules as 设置 lists them; nothing is fetched.
+SiteRules DescribedRules(const char* name, const char* file) {
+    SiteRules rules;
+    rules.name = name;
+    rules.root = "http://127.0.0.1:9/";
+    rules.probe = "电影";
+    rules.file = file;
+    return rules;
+}
+
+// 设置 on its own, with scripted testers and a keyring in memory.
 struct ServerDialog {
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::mutex mutex;
@@ -73,6 +83,14 @@ struct ServerDialog {
     SourceHealth answer{SourceHealth::State::Ok, "正常：频道 1 个"};
     std::atomic<bool> hold{false};  // the tester waits while set
     std::atomic<int> started{0};
+    // The described sites listed, those turned off as the dialog opens, and
+    // what their tester was asked and answers.
+    std::vector<SiteRules> sites;
+    std::vector<QString> sitesOff;
+    bool siteTester = true;
+    std::vector<std::string> sitesTested;  // their files; under `mutex`
+    SourceHealth siteAnswer{SourceHealth::State::Ok, "正常：10 行，标题 10、链接 10、时间 10，末页 37"};
+    std::atomic<int> siteTestsStarted{0};
     std::optional<SettingsValues> saved;
     std::unique_ptr<SettingsDialog> dialog;
 
@@ -80,6 +98,17 @@ struct ServerDialog {
         SettingsValues shown;
         shown.siteRoot = "http://127.0.0.1:9/";
         shown.servers = std::move(servers);
+        shown.sitesOff = sitesOff;
+        SiteTools siteTools{sites, nullptr};
+        if (siteTester) {
+            siteTools.tester = [this](const SiteRules& rules) {
+                ++siteTestsStarted;
+                while (hold) QThread::msleep(5);
+                std::lock_guard lock(mutex);
+                sitesTested.push_back(rules.file);
+                return siteAnswer;
+            };
+        }
         ServerTools tools{[this](const ServerSetting& server, const QString& password) {
                               ++started;
                               while (hold) QThread::msleep(5);
@@ -88,7 +117,8 @@ struct ServerDialog {
                               return answer;
                           },
                           keyring};
-        dialog = std::make_unique<SettingsDialog>(shown, ProxyEnvironment{}, nullptr, tools);
+        dialog = std::make_unique<SettingsDialog>(shown, ProxyEnvironment{}, nullptr, tools,
+                                                  siteTools);
         QObject::connect(dialog.get(), &SettingsDialog::saved,
                          [this](const SettingsValues& values) { saved = values; });
         dialog->show();
@@ -155,6 +185,11 @@ class SettingsDialogTest : public QObject {
     void badServerAddressesKeepTheDialogOpen();
     void withoutAKeyringThePasswordServesThisRunOnly();
     void theDialogWithServersFitsASmallScreen();
+    void describedSitesAreListedOnOrOff();
+    void describedSiteTestSaysTheAnswer_data();
+    void describedSiteTestSaysTheAnswer();
+    void aRunningSiteTestEndsWithItsSiteOrTheDialog();
+    void withoutDescribedSitesTheBoxSaysSo();
 };
 
 void SettingsDialogTest::opensWithTheSiteSelected() {
@@ -891,6 +926,11 @@ void SettingsDialogTest::theDialogWithServersFitsASmallScreen() {
     for (int i = 0; i < 12; ++i) {
         servers.push_back({Q("http://server%1.example:8888/").arg(i), true, Q("user")});
     }
+    // And below them as many described sites as the list shows, one answer shown.
+    ui.sites = {DescribedRules("示例资源站", "/home/user/.config/trevolin/sites/example.json"),
+                DescribedRules("Another share search", "/tmp/another-share-search.json"),
+                DescribedRules("第三个站点", "/tmp/third.json")};
+    ui.siteAnswer.detail = "正常：100 行，标题 100、链接 100、提取码 100、时间 100，末页 37";
     ui.keyring->SetAnswering(false);
     ui.Open(servers);
     ui.Type("serverPassword", Q("pw"));
@@ -898,11 +938,152 @@ void SettingsDialogTest::theDialogWithServersFitsASmallScreen() {
     QTRY_VERIFY(ui.Label("keyringNote")->isVisible());
     ui.Click("serverTest");
     QTRY_VERIFY(ui.Label("serverResult")->text().startsWith(Q("正常")));
+    ui.Click("describedSiteTest");
+    QTRY_VERIFY(ui.Label("describedSiteResult")->text().startsWith(Q("正常")));
     QApplication::processEvents();
     // 1366x768 less a panel and the window's frame.
     const QSize size = ui.dialog->size();
     QVERIFY2(size.height() <= 768 - 80 && size.width() <= 1366,
              qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+}
+
+// Each described site is a line with its name, its file's name and whether
+// it is on; switched by Space as a person does, saving gives the files of
+// those turned off, and keeps off a site this run does not list.
+void SettingsDialogTest::describedSitesAreListedOnOrOff() {
+    ServerDialog ui;
+    ui.sites = {DescribedRules("示例资源站", "/home/user/.config/trevolin/sites/example.json"),
+                DescribedRules("Second", "/tmp/second.json"),
+                DescribedRules("第三", "/tmp/third.json")};
+    ui.sitesOff = {Q("/tmp/gone.json"), Q("/tmp/second.json")};
+    ui.Open();
+    QListWidget* list = ui.Find<QListWidget>("describedSiteList");
+    const auto lines = [list] {
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row) {
+            shown << list->item(row)->text() +
+                         (list->item(row)->checkState() == Qt::Checked ? Q(" on") : Q(" off"));
+        }
+        return shown;
+    };
+    QCOMPARE(lines(), (QStringList{Q("示例资源站（example.json） on"), Q("Second（second.json） off"),
+                                   Q("第三（third.json） on")}));
+    QCOMPARE(list->currentRow(), 0);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);  // the first off
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);  // the second on
+    QCOMPARE(lines(), (QStringList{Q("示例资源站（example.json） off"), Q("Second（second.json） on"),
+                                   Q("第三（third.json） on")}));
+    ui.Click("save");
+    QTRY_VERIFY(ui.saved.has_value());
+    QCOMPARE(ui.saved->sitesOff, (std::vector<QString>{
+                                     Q("/tmp/gone.json"),
+                                     Q("/home/user/.config/trevolin/sites/example.json")}));
+
+    // Saved unchanged, what was off is off in the same order, as it was kept.
+    ServerDialog again;
+    again.sites = ui.sites;
+    again.sitesOff = ui.saved->sitesOff;
+    again.Open();
+    again.Click("save");
+    QTRY_VERIFY(again.saved.has_value());
+    QCOMPARE(again.saved->sitesOff, again.sitesOff);
+}
+
+void SettingsDialogTest::describedSiteTestSaysTheAnswer_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("shown");
+    using State = SourceHealth::State;
+    QTest::newRow("rules work, the whole count")
+        << int(State::Ok) << Q("正常：10 行，标题 10、链接 10、时间 10，末页 37")
+        << Q("正常：10 行，标题 10、链接 10、时间 10，末页 37");
+    QTest::newRow("rows match nothing") << int(State::Failed) << Q("rows 没有匹配") << Q("rows 没有匹配");
+    QTest::newRow("a row without its link")
+        << int(State::Failed) << Q("第 3 行没有 link") << Q("第 3 行没有 link");
+    QTest::newRow("the page does not load")
+        << int(State::Failed) << Q("连接失败：无法连接到服务器") << Q("连接失败：无法连接到服务器");
+    QTest::newRow("no detail said") << int(State::Failed) << QString() << Q("连接失败");
+}
+
+// 测试连接 asks about the site selected and shows its answer in one line.
+void SettingsDialogTest::describedSiteTestSaysTheAnswer() {
+    QFETCH(int, state);
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+    ServerDialog ui;
+    ui.sites = {DescribedRules("一", "/tmp/one.json"), DescribedRules("二", "/tmp/two.json")};
+    ui.siteAnswer = {static_cast<SourceHealth::State>(state), detail.toStdString()};
+    ui.Open();
+    ui.Find<QListWidget>("describedSiteList")->setCurrentRow(1);
+    ui.Click("describedSiteTest");
+    QLabel* result = ui.Label("describedSiteResult");
+    QTRY_COMPARE(result->text(), shown);
+    QVERIFY(result->isVisible());
+    QCOMPARE(result->textFormat(), Qt::PlainText);
+    std::lock_guard lock(ui.mutex);
+    QCOMPARE(ui.sitesTested, std::vector<std::string>{"/tmp/two.json"});
+    QVERIFY(ui.tested.empty());
+}
+
+// While a test runs the line says so; selecting another site drops it, and
+// closing the dialog with a test running leaves the answer unapplied.
+void SettingsDialogTest::aRunningSiteTestEndsWithItsSiteOrTheDialog() {
+    ServerDialog ui;
+    ui.sites = {DescribedRules("一", "/tmp/one.json"), DescribedRules("二", "/tmp/two.json")};
+    ui.Open();
+    ui.hold = true;
+    ui.Click("describedSiteTest");
+    QLabel* result = ui.Label("describedSiteResult");
+    QCOMPARE(result->text(), Q("正在连接…"));
+    QVERIFY(result->isVisible());
+    QTRY_COMPARE(ui.siteTestsStarted.load(), 1);
+    // Switching a site off is no reason to drop its answer.
+    ui.Find<QListWidget>("describedSiteList")->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(result->text(), Q("正在连接…"));
+    ui.Find<QListWidget>("describedSiteList")->setCurrentRow(1);
+    QVERIFY(!result->isVisible());
+    ui.hold = false;
+    const auto tested = [&ui] {
+        std::lock_guard lock(ui.mutex);
+        return ui.sitesTested.size();
+    };
+    QTRY_COMPARE(tested(), 1u);
+    QTest::qWait(100);
+    QVERIFY(!result->isVisible());
+
+    ui.hold = true;
+    ui.Click("describedSiteTest");
+    QTRY_COMPARE(ui.siteTestsStarted.load(), 2);
+    ui.dialog->reject();
+    QVERIFY(!ui.saved.has_value());
+    ui.dialog.reset();  // the tester still running
+    ui.hold = false;
+    QTRY_COMPARE(tested(), 2u);
+    QTest::qWait(100);
+}
+
+// With no described site the box says where one would come from, in one line.
+void SettingsDialogTest::withoutDescribedSitesTheBoxSaysSo() {
+    ServerDialog ui;
+    ui.Open();
+    QLabel* none = ui.Label("noDescribedSite");
+    QVERIFY(none->isVisible());
+    QVERIFY2(none->text().startsWith(Q("没有描述的站点")), qPrintable(none->text()));
+    QCOMPARE(none->textFormat(), Qt::PlainText);
+    QVERIFY(ui.Find<QListWidget>("describedSiteList") == nullptr);
+    ui.Click("save");
+    QTRY_VERIFY(ui.saved.has_value());
+    QVERIFY(ui.saved->sitesOff.empty());
+
+    // Without a tester the sites are listed and switched, not tested.
+    ServerDialog untested;
+    untested.sites = {DescribedRules("一", "/tmp/one.json")};
+    untested.siteTester = false;
+    untested.Open();
+    QVERIFY(!untested.Find<QPushButton>("describedSiteTest")->isEnabled());
 }
 
 QTEST_MAIN(SettingsDialogTest)
