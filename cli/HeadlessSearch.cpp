@@ -469,7 +469,8 @@ HeadlessResult Search(const HeadlessJob& line) {
             kept.push_back(std::move(rows[i]));
         rows = std::move(kept);
     }
-    const Text shownCount = ResultCount(count);
+    // The site counts its rows in tens; without it the count is the rows'.
+    const Text shownCount = withSite ? ResultCount(count) : count;
     result.out = line.format == OutputFormat::Json
                      ? Json(shownCount, line.page, rows, line.pages.has_value(), columns, sources)
                      : Tsv(shownCount, rows, columns);
