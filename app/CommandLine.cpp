@@ -109,8 +109,9 @@ void AddOptions(QCommandLineParser& parser) {
         "Trevolin finds publicly shared net-disk files through a share-search site."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({kSite, kPansou, kSiteRules, kSources, kProxy, kSearch, kPage, kPages, kFormat, kResolve, kMatch, kCloud,
-                       kStatus, kUnique, kShare, kCheck, kClearHistory});
+    parser.addOptions({kSite, kPansou, kSiteRules, kSources, kProxy, kSearch, kPage, kPages,
+                       kFormat, kResolve, kMatch, kCloud, kStatus, kUnique, kShare, kCheck,
+                       kClearHistory});
     parser.addPositionalArgument(QStringLiteral("LINK"),
                                  QStringLiteral("With --check: a share link, or '-'."),
                                  QStringLiteral("[LINK...]"));
@@ -382,8 +383,7 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     // The servers and the described sites: those given, else the servers
     // saved in 设置 that are on and the files of the user's sites folder.
     // Naming any source leaves out the sources not named.
-    line.sourcesNamed =
-        parser.isSet(kSite) || parser.isSet(kPansou) || parser.isSet(kSiteRules);
+    line.sourcesNamed = parser.isSet(kSite) || parser.isSet(kPansou) || parser.isSet(kSiteRules);
     if (line.sourcesNamed && !parser.isSet(kSite)) line.siteRoot.clear();
     for (const QString& given : parser.values(kPansou)) {
         std::string why;
@@ -449,8 +449,8 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     if (sources) {
         line.mode = RunMode::Sources;
         if (line.siteRoot.empty() && line.servers.empty() && line.siteRules.empty()) {
-            return Refuse(QStringLiteral(
-                "no source: give --site URL, --pansou URL or --site-rules FILE"));
+            return Refuse(
+                QStringLiteral("no source: give --site URL, --pansou URL or --site-rules FILE"));
         }
     }
     if (search) {

@@ -328,7 +328,8 @@ HeadlessResult Search(const HeadlessJob& line) {
     const bool withServers = !line.servers.empty();
     const bool withSite = !line.siteRoot.empty();
     std::vector<std::shared_ptr<Source>> described;
-    for (const SiteRules& rules : line.siteRules) described.push_back(std::make_shared<DescribedSite>(rules));
+    for (const SiteRules& rules : line.siteRules)
+        described.push_back(std::make_shared<DescribedSite>(rules));
     const bool withOthers = withServers || !described.empty();
     SourceQuery query;
     query.keyword = Cp936ToUtf8(line.keyword);
@@ -338,7 +339,8 @@ HeadlessResult Search(const HeadlessJob& line) {
     if (withServers) {
         SourceQuery asked = query;
         // The rows are chosen here too, whatever the servers made of it.
-        for (const QString& cloud : line.selection.clouds) asked.clouds.push_back(cloud.toStdString());
+        for (const QString& cloud : line.selection.clouds)
+            asked.clouds.push_back(cloud.toStdString());
         serverRuns = std::async(std::launch::async,
                                 [&line, asked] { return AskServers(line.servers, asked); });
     }
@@ -346,9 +348,10 @@ HeadlessResult Search(const HeadlessJob& line) {
     if (!described.empty()) {
         SourceQuery asked = query;
         asked.page = line.page;
-        describedRuns = std::async(std::launch::async, [described, asked, count = line.pages.value_or(1)] {
-            return AskPages(described, asked, count);
-        });
+        describedRuns =
+            std::async(std::launch::async, [described, asked, count = line.pages.value_or(1)] {
+                return AskPages(described, asked, count);
+            });
     }
 
     HeadlessResult result;
@@ -404,9 +407,9 @@ HeadlessResult Search(const HeadlessJob& line) {
                 result.err += "trevolin: " + server.name + ": " + server.answer.error + "\n";
                 continue;
             }
-            result.err += AnswerNotes("trevolin: " + server.name + ": ", server.answer,
-                                      QStringLiteral("回答太大，只读了前 %1 条")
-                                          .arg(server.answer.rows.size()));
+            result.err += AnswerNotes(
+                "trevolin: " + server.name + ": ", server.answer,
+                QStringLiteral("回答太大，只读了前 %1 条").arg(server.answer.rows.size()));
             ListServerRows(server.answer.rows);
             printed.count = static_cast<int>(server.answer.rows.size());
             anyRow = anyRow || !server.answer.rows.empty();
@@ -437,9 +440,9 @@ HeadlessResult Search(const HeadlessJob& line) {
                     result.err += where + page.answer.error + "\n";
                     continue;
                 }
-                result.err += AnswerNotes(where, page.answer,
-                                          QStringLiteral("页面太大，只读了前 %1 MiB")
-                                              .arg(kMostDescribedPageBytes >> 20));
+                result.err += AnswerNotes(
+                    where, page.answer,
+                    QStringLiteral("页面太大，只读了前 %1 MiB").arg(kMostDescribedPageBytes >> 20));
                 for (const SourceRow& row : page.answer.rows) {
                     if (row.item.empty() || !listed.insert(row.item).second) continue;
                     ++printed.count;
@@ -494,12 +497,18 @@ HeadlessResult Sources(const HeadlessJob& line) {
         kinds.push_back("rules");
     }
     const std::vector<SourceHealth> health = AskHealth(asked, line.proxy);
+    // A described site's name is the user's text, a detail the source's: a
+    // tab or line break in either would split the line.
+    const auto cell = [](std::string text) {
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+            ' ');
+        return text;
+    };
     HeadlessResult result;
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        std::string detail = health[i].detail;
-        std::replace_if(detail.begin(), detail.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-        result.out += asked[i]->Name() + "\t" + kinds[i] + "\t" + HealthStateId(health[i].state) +
-                      "\t" + detail + "\n";
+        result.out += cell(asked[i]->Name()) + "\t" + kinds[i] + "\t" +
+                      HealthStateId(health[i].state) + "\t" + cell(health[i].detail) + "\n";
         if (health[i].state != SourceHealth::State::Ok) result.exitCode = 1;
     }
     return result;

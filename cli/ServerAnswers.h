@@ -29,7 +29,8 @@ struct PagedRun {
         int number = 1;
         SourceAnswer answer;
     };
-    std::vector<Page> pages;  // from the first asked on; the last one failed or had no page after it
+    // From the first asked on; the last one failed or had no page after it.
+    std::vector<Page> pages;
 };
 
 // Asks each source for `count` pages from `query.page` on, never past a

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/CommandLine.h"
-#include "session/ServerList.h"
 #include "session/QtText.h"
+#include "session/ServerList.h"
 #include "tests/app/ClientProcess.h"
 #include "tests/windows/AppTestSupport.h"
 
@@ -36,7 +36,9 @@ class CommandLineTest : public QObject {
   public:
     // Files of rules for --site-rules, and an XDG_CONFIG_HOME whose sites
     // folder holds one that can be used and one that cannot.
-    [[nodiscard]] QString RulesFile(const QString& name) const { return files_.path() + u'/' + name; }
+    [[nodiscard]] QString RulesFile(const QString& name) const {
+        return files_.path() + u'/' + name;
+    }
     [[nodiscard]] QString ConfigHome() const { return files_.path() + Q("/config"); }
 
   private:
@@ -233,7 +235,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options] [LINK...]"));
     for (const char* option :
-         {"--site <URL>", "--pansou <URL>", "--site-rules <FILE>", "--sources", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
+         {"--site <URL>", "--pansou <URL>", "--site-rules <FILE>", "--sources",
+          "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
           "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>", "--unique",
           "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
@@ -378,13 +381,13 @@ void CommandLineTest::sourceSelection_data() {
     QTest::newRow("--site alone leaves the saved servers and described sites out")
         << QStringList{"--site", given} << given << QStringList{} << true << QStringList{};
     QTest::newRow("--pansou alone leaves the site out")
-        << QStringList{"--pansou", "http://reader:hunter2@given.example:8888/api-prefix"} << QString()
-        << QStringList{"http://given.example:8888/api-prefix/"} << true << QStringList{};
-    QTest::newRow("both named")
-        << QStringList{"--pansou", "http://a.example/", "--site", given, "--pansou",
-                       "https://b.example:9/"}
-        << given << QStringList{"http://a.example/", "https://b.example:9/"} << true
+        << QStringList{"--pansou", "http://reader:hunter2@given.example:8888/api-prefix"}
+        << QString() << QStringList{"http://given.example:8888/api-prefix/"} << true
         << QStringList{};
+    QTest::newRow("both named") << QStringList{"--pansou", "http://a.example/",   "--site", given,
+                                               "--pansou", "https://b.example:9/"}
+                                << given << QStringList{"http://a.example/", "https://b.example:9/"}
+                                << true << QStringList{};
     QTest::newRow("--site-rules alone leaves the site and the servers out")
         << QStringList{"--site-rules", RulesFile(Q("given.json"))} << QString() << QStringList{}
         << true << QStringList{"给定的站"};

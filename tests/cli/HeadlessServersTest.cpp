@@ -154,7 +154,8 @@ class DescribedSiteServer {
             {"rows", Q("<li class=\"item\"><a href=\"(?<link>[^\"]+)\">(?<title>.*?)</a>"
                        "<em>(?<time>[^<]*)</em>")},
             {"linkIsShare", linkIsShare_},
-            {"share", Q("href=\"(?<link>https?://[^\"]+)\"[^>]*>[^<]*</a>\\s*提取码：(?<code>\\w{4})")},
+            {"share",
+             Q("href=\"(?<link>https?://[^\"]+)\"[^>]*>[^<]*</a>\\s*提取码：(?<code>\\w{4})")},
             {"lastPage", Q("共\\s*(?<pages>\\d+)\\s*页")},
             {"probe", Q("abc")},
         };
@@ -176,8 +177,9 @@ class DescribedSiteServer {
                 const std::string link = linkIsShare_ ? Share(page, row).toStdString()
                                                       : "d/" + std::to_string(page) + "-" +
                                                             std::to_string(row) + ".html";
-                body += layout_ == Layout::Current ? "<li class=\"item\"><a href=\"" + link + "\">"
-                                                   : "<li class=\"entry\"><a class=\"t\" href=\"" + link + "\">";
+                body += layout_ == Layout::Current
+                            ? "<li class=\"item\"><a href=\"" + link + "\">"
+                            : "<li class=\"entry\"><a class=\"t\" href=\"" + link + "\">";
                 body += "abc <b>第" + std::to_string(page) + "页</b> 第" + std::to_string(row) +
                         "条 &amp; 更多</a><em>2024-05-0" + std::to_string(row) + " 08:30</em></li>";
             }
@@ -190,8 +192,8 @@ class DescribedSiteServer {
         } else {
             return Script{Step::Send(RawResponse(404, "Not Found", "<p>none</p>"))};
         }
-        return Script{Step::Send(
-            RawResponse(200, "OK", body, "Content-Type: text/html; charset=utf-8\r\n"))};
+        return Script{
+            Step::Send(RawResponse(200, "OK", body, "Content-Type: text/html; charset=utf-8\r\n"))};
     }
 
     bool linkIsShare_;
@@ -489,20 +491,20 @@ void HeadlessServersTest::sourcesLines_data() {
     QTest::addColumn<QString>("rulesState");
     QTest::addColumn<QString>("rulesDetail");
     QTest::newRow("answers") << Q("open") << Q("ok") << 0 << QString() << QString() << QString();
-    QTest::newRow("login wanted, none given") << Q("no login") << Q("needs-login") << 1 << QString()
-                                              << QString() << QString();
-    QTest::newRow("login refused") << Q("wrong password") << Q("login-failed") << 1 << QString()
-                                   << QString() << QString();
+    QTest::newRow("login wanted, none given")
+        << Q("no login") << Q("needs-login") << 1 << QString() << QString() << QString();
+    QTest::newRow("login refused")
+        << Q("wrong password") << Q("login-failed") << 1 << QString() << QString() << QString();
     QTest::newRow("logged in") << Q("right password") << Q("ok") << 0 << QString() << QString()
                                << QString();
     QTest::newRow("server error") << Q("error") << Q("failed") << 1 << QString() << QString()
                                   << QString();
     QTest::newRow("rules that match") << Q("open") << Q("ok") << 0 << Q("current") << Q("ok")
                                       << Q("正常：3 行，标题 3、链接 3、时间 3，末页 2");
-    QTest::newRow("rules that no longer match") << Q("open") << Q("ok") << 1 << Q("changed")
-                                                << Q("failed") << Q("rows 没有匹配");
-    QTest::newRow("described site down") << Q("open") << Q("ok") << 1 << Q("down") << Q("failed")
-                                         << Q("连接失败：");
+    QTest::newRow("rules that no longer match")
+        << Q("open") << Q("ok") << 1 << Q("changed") << Q("failed") << Q("rows 没有匹配");
+    QTest::newRow("described site down")
+        << Q("open") << Q("ok") << 1 << Q("down") << Q("failed") << Q("连接失败：");
 }
 
 // One line per source, the site first, the described sites last; any
@@ -524,13 +526,15 @@ void HeadlessServersTest::sourcesLines() {
     if (setup == Q("right password")) given = Q(server.BaseWith("reader", kPassword.toStdString()));
     if (setup == Q("error")) server.SetFailure(PanSouServer::Failure::ServerError, "维护中");
 
-    const DescribedSiteServer described(false, layout == Q("changed") ? DescribedSiteServer::Layout::Changed
-                                               : layout == Q("down")  ? DescribedSiteServer::Layout::Down
-                                                                      : DescribedSiteServer::Layout::Current);
+    const DescribedSiteServer described(
+        false, layout == Q("changed") ? DescribedSiteServer::Layout::Changed
+               : layout == Q("down")  ? DescribedSiteServer::Layout::Down
+                                      : DescribedSiteServer::Layout::Current);
     QTemporaryDir folder;
     QStringList arguments{"--site", Q(site.Root()), "--pansou", given, "--sources"};
     if (!layout.isEmpty())
-        arguments += QStringList{"--site-rules", described.WriteRules(folder.path(), Q("rules.json"))};
+        arguments +=
+            QStringList{"--site-rules", described.WriteRules(folder.path(), Q("rules.json"))};
 
     const ClientRun run = RunClient(arguments);
     QVERIFY(!run.crashed);
@@ -571,7 +575,8 @@ void HeadlessServersTest::describedSiteRows() {
     const RulesTowards rules(cloud);
     QTemporaryDir folder;
     QStringList common{"--site-rules", described.WriteRules(folder.path(), Q("rules.json")),
-                       "--search", kKeyword, "--pages", "3"};
+                       "--search",     kKeyword,
+                       "--pages",      "3"};
     if (resolve) common.append(Q("--resolve"));
 
     const ClientRun json = RunClient(common + QStringList{"--format", "json"}, rules.Variables());
@@ -580,7 +585,8 @@ void HeadlessServersTest::describedSiteRows() {
     const QJsonObject document = JsonOf(json);
     QCOMPARE(document[Q("count")].toInt(), 6);
     QCOMPARE(document[Q("sources")].toArray(),
-             (QJsonArray{QJsonObject{{"source", DescribedSiteServer::Name()}, {"state", Q("ok")}, {"count", 6}}}));
+             (QJsonArray{QJsonObject{
+                 {"source", DescribedSiteServer::Name()}, {"state", Q("ok")}, {"count", 6}}}));
     const QJsonArray rows = document[Q("rows")].toArray();
     QCOMPARE(rows.size(), 6);
     // The share as it opens: Baidu takes the code in the link.
@@ -602,7 +608,8 @@ void HeadlessServersTest::describedSiteRows() {
         }
         if (linkIsShare || resolve) {
             expected.insert(Q("share"), openShare(page, row));
-            expected.insert(Q("code"), linkIsShare ? QString() : DescribedSiteServer::Code(page, row));
+            expected.insert(Q("code"),
+                            linkIsShare ? QString() : DescribedSiteServer::Code(page, row));
             expected.insert(Q("cloud"), Q("baidu"));
         }
         if (resolve) expected.insert(Q("status"), Q("alive"));
@@ -626,8 +633,9 @@ void HeadlessServersTest::describedSiteRows() {
     QStringList cells{DescribedSiteServer::Title(2, 3),
                       linkIsShare ? DescribedSiteServer::Share(2, 3) : described.Detail(2, 3), ""};
     if (resolve) {
-        cells += QStringList{openShare(2, 3), linkIsShare ? QString() : DescribedSiteServer::Code(2, 3),
-                             "baidu", "alive"};
+        cells +=
+            QStringList{openShare(2, 3), linkIsShare ? QString() : DescribedSiteServer::Code(2, 3),
+                        "baidu", "alive"};
     }
     cells += QStringList{DescribedSiteServer::Name(), DescribedSiteServer::Time(3)};
     QCOMPARE(lines[6].split(QLatin1Char('\t')), cells);
@@ -640,8 +648,8 @@ void HeadlessServersTest::describedSiteFailures_data() {
     QTest::addColumn<int>("exitCode");
     const int changed = int(DescribedSiteServer::Layout::Changed);
     const int down = int(DescribedSiteServer::Layout::Down);
-    QTest::newRow("rules no longer match, alone") << changed << false
-                                                 << Q("rows 没有匹配（规则可能已失效）") << 1;
+    QTest::newRow("rules no longer match, alone")
+        << changed << false << Q("rows 没有匹配（规则可能已失效）") << 1;
     QTest::newRow("rules no longer match, beside the site")
         << changed << true << Q("rows 没有匹配（规则可能已失效）") << 0;
     QTest::newRow("site down, alone") << down << false << Q("500") << 1;
@@ -661,7 +669,8 @@ void HeadlessServersTest::describedSiteFailures() {
     const DescribedSiteServer described(false, static_cast<DescribedSiteServer::Layout>(layout));
     QTemporaryDir folder;
     QStringList arguments{"--site-rules", described.WriteRules(folder.path(), Q("rules.json")),
-                          "--search", kKeyword, "--format", "json"};
+                          "--search",     kKeyword,
+                          "--format",     "json"};
     if (withSite) arguments += QStringList{"--site", Q(site.Root())};
 
     const ClientRun run = RunClient(arguments);
@@ -712,19 +721,21 @@ void HeadlessServersTest::savedDescribedSites() {
     };
 
     // The built-in site is asked too, and may be down; the described site's rows come all the same.
-    const ClientRun saved = RunClient({"--search", kKeyword, "--format", "json"}, rules.Variables());
+    const ClientRun saved =
+        RunClient({"--search", kKeyword, "--format", "json"}, rules.Variables());
     QVERIFY(!saved.crashed);
     QCOMPARE(saved.exitCode, 0);
-    QVERIFY2(saved.err.split(QLatin1Char('\n')).contains(Q("trevolin: b-broken.json：不是有效的 JSON")),
-             qPrintable(saved.err));
+    QVERIFY2(
+        saved.err.split(QLatin1Char('\n')).contains(Q("trevolin: b-broken.json：不是有效的 JSON")),
+        qPrintable(saved.err));
     QCOMPARE(describedTitles(saved),
              (QStringList{DescribedSiteServer::Title(1, 1), DescribedSiteServer::Title(1, 2),
                           DescribedSiteServer::Title(1, 3)}));
     const std::size_t asked = described.Targets().size();
     QCOMPARE(asked, std::size_t{1});
 
-    const ClientRun named =
-        RunClient({"--site", Q(site.Root()), "--search", kKeyword, "--format", "json"}, rules.Variables());
+    const ClientRun named = RunClient(
+        {"--site", Q(site.Root()), "--search", kKeyword, "--format", "json"}, rules.Variables());
     QCOMPARE(named.exitCode, 0);
     QCOMPARE(named.err, QString());
     QCOMPARE(JsonOf(named)[Q("rows")].toArray().size(), 10);
