@@ -12,6 +12,7 @@
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
 #include "sources/SearchServer.h"
+#include "sources/SiteRules.h"
 #include "web/HttpLibrary.h"
 
 namespace trevolin {
@@ -26,12 +27,18 @@ const QCommandLineOption kPansou(
     {QStringLiteral("pansou")},
     QStringLiteral("A search server speaking PanSou's API for this run (repeatable); a login "
                    "rides in the address: http://USER:PASSWORD@host:port/. When --site or "
-                   "--pansou is given, exactly the sources given take part, else those saved "
-                   "in 设置."),
+                   "--pansou or --site-rules is given, exactly the sources given take part, "
+                   "else those saved in 设置 and the described sites of the user's sites folder."),
     QStringLiteral("URL"));
+const QCommandLineOption kSiteRules(
+    {QStringLiteral("site-rules")},
+    QStringLiteral("A share-search site described by a JSON file of rules, for this run "
+                   "(repeatable); it takes part as a --pansou server does."),
+    QStringLiteral("FILE"));
 const QCommandLineOption kSources(
     {QStringLiteral("sources")},
-    QStringLiteral("Print one line per source of the run, SOURCE, KIND, STATE and DETAIL, "
+    QStringLiteral("Print one line per source of the run, SOURCE, KIND (site, pansou or rules), "
+                   "STATE and DETAIL, "
                    "tab-separated, as 测试连接 finds it; exits 1 when any failed."));
 const QCommandLineOption kProxy(
     {QStringLiteral("proxy")},
@@ -102,8 +109,9 @@ void AddOptions(QCommandLineParser& parser) {
         "Trevolin finds publicly shared net-disk files through a share-search site."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({kSite, kPansou, kSources, kProxy, kSearch, kPage, kPages, kFormat, kResolve, kMatch, kCloud,
-                       kStatus, kUnique, kShare, kCheck, kClearHistory});
+    parser.addOptions({kSite, kPansou, kSiteRules, kSources, kProxy, kSearch, kPage, kPages,
+                       kFormat, kResolve, kMatch, kCloud, kStatus, kUnique, kShare, kCheck,
+                       kClearHistory});
     parser.addPositionalArgument(QStringLiteral("LINK"),
                                  QStringLiteral("With --check: a share link, or '-'."),
                                  QStringLiteral("[LINK...]"));
@@ -372,23 +380,28 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
         line.proxy = ProxyChoiceOf({}, environment);
     }
 
-    // The servers: those given, else the ones saved in 设置 that are on.
+    // The servers and the described sites: those given, else the servers
+    // saved in 设置 that are on and the files of the user's sites folder.
     // Naming any source leaves out the sources not named.
-    if (parser.isSet(kPansou)) {
-        if (!parser.isSet(kSite)) line.siteRoot.clear();
-        for (const QString& given : parser.values(kPansou)) {
-            std::string why;
-            std::optional<ServerAddress> address =
-                ParseServerAddress(given.toStdString(), &why);
-            if (!address) {
-                // The address is not repeated: it may hold a password.
-                return Refuse(QStringLiteral("--pansou is no server address: ") +
-                              QString::fromStdString(why));
-            }
-            line.serverAddresses.push_back(*address);
-            line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
+    line.sourcesNamed = parser.isSet(kSite) || parser.isSet(kPansou) || parser.isSet(kSiteRules);
+    if (line.sourcesNamed && !parser.isSet(kSite)) line.siteRoot.clear();
+    for (const QString& given : parser.values(kPansou)) {
+        std::string why;
+        std::optional<ServerAddress> address = ParseServerAddress(given.toStdString(), &why);
+        if (!address) {
+            // The address is not repeated: it may hold a password.
+            return Refuse(QStringLiteral("--pansou is no server address: ") +
+                          QString::fromStdString(why));
         }
-    } else if (loadsSite && !parser.isSet(kSite)) {
+        line.serverAddresses.push_back(*address);
+        line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
+    }
+    for (const QString& given : parser.values(kSiteRules)) {
+        SiteRulesRead read = ReadSiteRulesFile(given.toStdString());
+        if (!read.rules) return Refuse(QString::fromStdString(read.error));
+        line.siteRules.push_back(*std::move(read.rules));
+    }
+    if (loadsSite && !line.sourcesNamed) {
         for (const ServerSetting& server : ServersFromJson(saved.servers)) {
             if (!server.on) continue;
             std::optional<ServerAddress> address =
@@ -397,8 +410,12 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
             address->user = server.user.toStdString();
             line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
         }
+        // A file that cannot be used is said and left out; the others take part.
+        SiteRulesDir described = ReadSiteRulesDir(UserSiteRulesDir());
+        for (const std::string& problem : described.problems)
+            notices.append(QStringLiteral("trevolin: ") + QString::fromStdString(problem));
+        line.siteRules = std::move(described.sites);
     }
-    line.sourcesNamed = parser.isSet(kSite) || parser.isSet(kPansou);
 
     const bool search = parser.isSet(kSearch);
     const bool share = parser.isSet(kShare);
@@ -431,13 +448,14 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
     line.format = format == QLatin1String("json") ? OutputFormat::Json : OutputFormat::Tsv;
     if (sources) {
         line.mode = RunMode::Sources;
-        if (line.siteRoot.empty() && line.servers.empty()) {
-            return Refuse(QStringLiteral("no source: give --site URL or --pansou URL"));
+        if (line.siteRoot.empty() && line.servers.empty() && line.siteRules.empty()) {
+            return Refuse(
+                QStringLiteral("no source: give --site URL, --pansou URL or --site-rules FILE"));
         }
     }
     if (search) {
         line.mode = RunMode::Search;
-        if (line.siteRoot.empty() && line.servers.empty()) {
+        if (line.siteRoot.empty() && line.servers.empty() && line.siteRules.empty()) {
             return Refuse(QStringLiteral(
                 "no site to search: this build names none and none is saved in 设置; "
                 "give --site URL"));

@@ -36,8 +36,10 @@ struct CommandLine : HeadlessJob {
     // --search, --share, --check or --clear-history: a run without a window,
     // also when refused.
     bool headless = false;
-    // --site or --pansou named the sources of the run: the window asks
-    // exactly those, not the servers saved in 设置.
+    // --site, --pansou or --site-rules named the sources of the run: the
+    // window asks exactly those, not the servers saved in 设置 nor the
+    // described sites of the user's sites folder. The described sites of the
+    // run, named or saved, are the job's siteRules.
     bool sourcesNamed = false;
     // The servers --pansou named, their logins in them.
     std::vector<ServerAddress> serverAddresses;

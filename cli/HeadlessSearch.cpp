@@ -8,6 +8,7 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "cli/PageSpan.h"
 #include "cli/ResultPages.h"
@@ -21,6 +22,7 @@
 #include "shares/Clouds.h"
 #include "shares/ExtractionCode.h"
 #include "shares/ShareCheck.h"
+#include "sources/DescribedSite.h"
 #include "sources/SiteSource.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -47,22 +49,38 @@ struct PrintedRow {
     int page = 1;       // the result page it was listed on
     std::optional<PrintedShare> resolved;
     Text detailRequest;  // the detail page's address as it goes on the wire
-    // A server's row: its share is known without a detail page, and only
-    // its verdict is asked for.
+    // Reads the share from the detail page; null for a row whose source gave
+    // its share.
+    std::shared_ptr<Source> detailSource;
+    // A server's row, or a described site's that links to the share itself:
+    // its share is known without a detail page, and only its verdict is asked for.
     bool fromServer = false;
+    bool paged = true;  // listed on a result page of a source with pages
     QString source = QStringLiteral("site");
     QString time;  // RFC 3339; empty when none is known
     Text code;     // the code the server gave beside the link
 };
 
-PrintedRow ToPrintedRow(const SourceRow& row, const QString& server) {
+// A row of a source other than the site: a server's, or a described site's
+// (`page` is then the result page it was listed on, and `source` reads its
+// detail page).
+PrintedRow ToPrintedRow(const SourceRow& row, const QString& name,
+                        const std::shared_ptr<Source>& source = {}, int page = 0) {
     PrintedRow printed;
     printed.title = QString::fromStdString(row.title);
-    printed.detailUrl = ToQString(row.shareLink);  // the window's 资源分享地址 column
     printed.memberUrl = QString::fromStdString(row.origin);
-    printed.fromServer = true;
-    printed.source = server;
+    printed.source = name;
     printed.time = ServerRowTime(row.timeMs);
+    printed.paged = page > 0;
+    printed.page = page;
+    if (!row.detailLink.empty()) {
+        printed.detailUrl = ToQString(row.detailLink);
+        printed.detailRequest = row.detailLink;
+        printed.detailSource = source;
+        return printed;
+    }
+    printed.detailUrl = ToQString(row.shareLink);  // the window's 资源分享地址 column
+    printed.fromServer = true;
     printed.code = row.code;
     const Text openLink = LinkToOpen(row.shareLink, row.code);
     printed.detailRequest = openLink;
@@ -71,8 +89,10 @@ PrintedRow ToPrintedRow(const SourceRow& row, const QString& server) {
     return printed;
 }
 
-PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot, int page) {
+PrintedRow ToPrintedRow(const ResultRow& row, const Text& siteRoot, int page,
+                        const std::shared_ptr<Source>& site) {
     PrintedRow printed;
+    printed.detailSource = site;
     printed.title = ToQString(row.title);
     printed.detailUrl = ToQString(siteRoot + LinkText(row.detailLink));
     printed.memberUrl = ToQString(siteRoot + LinkText(row.memberLink));
@@ -118,7 +138,8 @@ struct PrintedSource {
 };
 
 // What the printed rows hold besides their own fields: their shares (the
-// rows were resolved), and, in a run with a server, their sources.
+// rows were resolved), and, in a run with a server or a described site,
+// their sources.
 struct PrintedColumns {
     bool shares = false;
     bool sources = false;
@@ -144,7 +165,8 @@ std::string Tsv(const Text& count, const std::vector<PrintedRow>& rows, PrintedC
 }
 
 // `rowPages`: each row names its page, as a run over several pages does.
-// `sources`: the run had a server; empty for a run of the site alone.
+// `sources`: the run had a server or a described site; empty for a run of
+// the site alone.
 std::string Json(const Text& count, int page, const std::vector<PrintedRow>& rows, bool rowPages,
                  PrintedColumns columns, const std::vector<PrintedSource>& sources) {
     QJsonArray array;
@@ -153,8 +175,8 @@ std::string Json(const Text& count, int page, const std::vector<PrintedRow>& row
         if (!row.fromServer) {
             object.insert(QStringLiteral("detail"), row.detailUrl);
             object.insert(QStringLiteral("member"), row.memberUrl);
-            if (rowPages) object.insert(QStringLiteral("page"), row.page);
         }
+        if (rowPages && row.paged) object.insert(QStringLiteral("page"), row.page);
         if (row.resolved && (columns.shares || row.fromServer)) {
             object.insert(QStringLiteral("share"), row.resolved->share);
             object.insert(QStringLiteral("code"), row.resolved->code);
@@ -204,41 +226,70 @@ SelectableRow ToSelectable(const PrintedRow& row) {
     return {row.title, row.resolved->share, row.resolved->cloud, row.resolved->status};
 }
 
-// Each row's share known and checked: a site row's from its detail page, a
-// server's row's as the server gave it.
+// Each row's share known and checked: from its detail page as its source
+// reads it, or as a server or a described site gave it.
 void Resolve(const HeadlessJob& line, std::vector<PrintedRow>& rows) {
     // A complaint about the user's rules file comes before anything loads.
     (void)ProcessCloudRules();
-    std::vector<Text> detailUrls;
-    std::vector<std::size_t> siteRows;
+    // The rows with detail pages, by the source that reads them.
+    struct DetailRows {
+        std::shared_ptr<Source> source;
+        std::vector<Text> urls;
+        std::vector<std::size_t> rows;
+    };
+    std::vector<DetailRows> details;
     std::vector<ShareBatch::GivenShare> shares;
-    std::vector<std::size_t> serverRows;
+    std::vector<std::size_t> givenRows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const PrintedRow& row = rows[i];
-        if (!row.fromServer) {
-            detailUrls.push_back(row.detailRequest);
-            siteRows.push_back(i);
+        if (row.detailSource) {
+            auto group = std::find_if(details.begin(), details.end(), [&row](const DetailRows& d) {
+                return d.source == row.detailSource;
+            });
+            if (group == details.end()) {
+                details.push_back(DetailRows{row.detailSource, {}, {}});
+                group = details.end() - 1;
+            }
+            group->urls.push_back(row.detailRequest);
+            group->rows.push_back(i);
         } else if (CloudOfLink(row.detailRequest).webLink && IsWebLink(row.detailRequest)) {
             shares.push_back({row.detailRequest, row.code});
-            serverRows.push_back(i);
+            givenRows.push_back(i);
         } else {
             rows[i].resolved->status = QString::fromLatin1(VerdictId(Verdict::Unknown));
             rows[i].resolved->reason = QStringLiteral("不是网页链接，未检查");
         }
     }
     ShareBatch batch(line.store, line.proxy);
-    const std::vector<ShareBatch::Resolved> resolved =
-        batch.ResolveAndCheck(std::make_shared<SiteSource>(line.siteRoot), detailUrls);
-    for (std::size_t k = 0; k < siteRows.size(); ++k) {
-        rows[siteRows[k]].resolved = ToPrintedShare(resolved[k]);
+    for (const DetailRows& group : details) {
+        const std::vector<ShareBatch::Resolved> resolved =
+            batch.ResolveAndCheck(group.source, group.urls);
+        for (std::size_t k = 0; k < group.rows.size(); ++k)
+            rows[group.rows[k]].resolved = ToPrintedShare(resolved[k]);
     }
     const std::vector<KnownVerdict> verdicts = batch.CheckShares(shares);
-    for (std::size_t k = 0; k < serverRows.size(); ++k) {
-        PrintedShare& share = *rows[serverRows[k]].resolved;
+    for (std::size_t k = 0; k < givenRows.size(); ++k) {
+        PrintedShare& share = *rows[givenRows[k]].resolved;
         share.status = QString::fromLatin1(VerdictId(verdicts[k].verdict));
         share.reason = verdicts[k].why.isEmpty() ? QString::fromUtf8(VerdictName(verdicts[k].verdict))
                                                  : verdicts[k].why;
     }
+}
+
+// The stderr lines of an answer that came with less than it had: links
+// left out, and an answer over its limit, worded by `cutText`.
+std::string AnswerNotes(const std::string& where, const SourceAnswer& answer,
+                        const QString& cutText) {
+    std::string notes;
+    if (answer.droppedLinks > 0) {
+        notes += where +
+                 QStringLiteral("略去了 %1 条不是网页、磁力或电驴地址的链接")
+                     .arg(answer.droppedLinks)
+                     .toStdString() +
+                 "\n";
+    }
+    if (answer.cut) notes += where + cutText.toStdString() + "\n";
+    return notes;
 }
 
 // The site's pages of a --search run, as loaded.
@@ -276,16 +327,31 @@ SiteRun LoadSitePages(const HeadlessJob& line) {
 HeadlessResult Search(const HeadlessJob& line) {
     const bool withServers = !line.servers.empty();
     const bool withSite = !line.siteRoot.empty();
-    // The servers are asked at once, while the site's pages load.
+    std::vector<std::shared_ptr<Source>> described;
+    for (const SiteRules& rules : line.siteRules)
+        described.push_back(std::make_shared<DescribedSite>(rules));
+    const bool withOthers = withServers || !described.empty();
+    SourceQuery query;
+    query.keyword = Cp936ToUtf8(line.keyword);
+    query.proxy = line.proxy;
+    // The servers and the described sites are asked at once, while the site's pages load.
     std::future<std::vector<ServerRun>> serverRuns;
     if (withServers) {
-        SourceQuery query;
-        query.keyword = Cp936ToUtf8(line.keyword);
+        SourceQuery asked = query;
         // The rows are chosen here too, whatever the servers made of it.
-        for (const QString& cloud : line.selection.clouds) query.clouds.push_back(cloud.toStdString());
-        query.proxy = line.proxy;
+        for (const QString& cloud : line.selection.clouds)
+            asked.clouds.push_back(cloud.toStdString());
         serverRuns = std::async(std::launch::async,
-                                [&line, query] { return AskServers(line.servers, query); });
+                                [&line, asked] { return AskServers(line.servers, asked); });
+    }
+    std::future<std::vector<PagedRun>> describedRuns;
+    if (!described.empty()) {
+        SourceQuery asked = query;
+        asked.page = line.page;
+        describedRuns =
+            std::async(std::launch::async, [described, asked, count = line.pages.value_or(1)] {
+                return AskPages(described, asked, count);
+            });
     }
 
     HeadlessResult result;
@@ -296,13 +362,14 @@ HeadlessResult Search(const HeadlessJob& line) {
     Text count;
     if (withSite) {
         SiteRun site = LoadSitePages(line);
+        const std::shared_ptr<Source> siteSource = std::make_shared<SiteSource>(line.siteRoot);
         const ResultPage& first = site.pages[line.page];
-        // In a run with servers each failure names its source.
-        const std::string siteName = withServers ? "site: " : "";
+        // In a run with other sources each failure names its source.
+        const std::string siteName = withOthers ? "site: " : "";
         PrintedSource& printed = sources.emplace_back();
         printed.name = QStringLiteral("site");
         if (!first.ok && first.rows.empty()) {
-            if (!withServers) return Failed(first.errorText, first.errorDetail);
+            if (!withOthers) return Failed(first.errorText, first.errorDetail);
             result.err += FailureLine(first.errorText, first.errorDetail, siteName);
             printed.ok = false;
             printed.error = ToQString(first.errorText);
@@ -324,7 +391,7 @@ HeadlessResult Search(const HeadlessJob& line) {
             printed.count += static_cast<int>(page.rows.size());
             for (const ResultRow& row : page.rows) {
                 // Only the titles asked for need their detail pages loaded.
-                PrintedRow shown = ToPrintedRow(row, line.siteRoot, number);
+                PrintedRow shown = ToPrintedRow(row, line.siteRoot, number, siteSource);
                 if (line.selection.KeepsTitle(shown.title)) rows.push_back(std::move(shown));
             }
         }
@@ -340,20 +407,9 @@ HeadlessResult Search(const HeadlessJob& line) {
                 result.err += "trevolin: " + server.name + ": " + server.answer.error + "\n";
                 continue;
             }
-            if (server.answer.droppedLinks > 0) {
-                result.err += "trevolin: " + server.name + ": " +
-                              QStringLiteral("略去了 %1 条不是网页、磁力或电驴地址的链接")
-                                  .arg(server.answer.droppedLinks)
-                                  .toStdString() +
-                              "\n";
-            }
-            if (server.answer.cut) {
-                result.err += "trevolin: " + server.name + ": " +
-                              QStringLiteral("回答太大，只读了前 %1 条")
-                                  .arg(server.answer.rows.size())
-                                  .toStdString() +
-                              "\n";
-            }
+            result.err += AnswerNotes(
+                "trevolin: " + server.name + ": ", server.answer,
+                QStringLiteral("回答太大，只读了前 %1 条").arg(server.answer.rows.size()));
             ListServerRows(server.answer.rows);
             printed.count = static_cast<int>(server.answer.rows.size());
             anyRow = anyRow || !server.answer.rows.empty();
@@ -362,8 +418,42 @@ HeadlessResult Search(const HeadlessJob& line) {
                 if (line.selection.KeepsTitle(shown.title)) rows.push_back(std::move(shown));
             }
         }
-        if (!withSite) count = IntegerToText(static_cast<long long>(rows.size()));
     }
+    if (!described.empty()) {
+        std::vector<PagedRun> runs = describedRuns.get();
+        for (std::size_t s = 0; s < runs.size(); ++s) {
+            const QString name = QString::fromStdString(runs[s].name);
+            PrintedSource& printed = sources.emplace_back();
+            printed.name = name;
+            // A row listed again on a later page is the row already listed.
+            std::set<Text> listed;
+            for (PagedRun::Page& page : runs[s].pages) {
+                const bool first = page.number == line.page;
+                const std::string where =
+                    "trevolin: " + runs[s].name + ": " +
+                    (first ? std::string() : "page " + std::to_string(page.number) + ": ");
+                if (!page.answer.ok) {
+                    if (first) {
+                        printed.ok = false;
+                        printed.error = QString::fromStdString(page.answer.error);
+                    }
+                    result.err += where + page.answer.error + "\n";
+                    continue;
+                }
+                result.err += AnswerNotes(
+                    where, page.answer,
+                    QStringLiteral("页面太大，只读了前 %1 MiB").arg(kMostDescribedPageBytes >> 20));
+                for (const SourceRow& row : page.answer.rows) {
+                    if (row.item.empty() || !listed.insert(row.item).second) continue;
+                    ++printed.count;
+                    anyRow = true;
+                    PrintedRow shown = ToPrintedRow(row, name, described[s], page.number);
+                    if (line.selection.KeepsTitle(shown.title)) rows.push_back(std::move(shown));
+                }
+            }
+        }
+    }
+    if (withOthers && !withSite) count = IntegerToText(static_cast<long long>(rows.size()));
     if (!result.err.empty() && !anyRow) {
         result.exitCode = 1;
         return result;
@@ -371,7 +461,7 @@ HeadlessResult Search(const HeadlessJob& line) {
     // The rows of a page cut short are printed, yet the run did not get all there was.
     if (cutShort) result.exitCode = 1;
 
-    const PrintedColumns columns{line.resolve || line.selection.NeedsShares(), withServers};
+    const PrintedColumns columns{line.resolve || line.selection.NeedsShares(), withOthers};
     if (columns.shares) Resolve(line, rows);
     if (!line.selection.Empty()) {
         std::vector<SelectableRow> selectable;
@@ -382,7 +472,8 @@ HeadlessResult Search(const HeadlessJob& line) {
             kept.push_back(std::move(rows[i]));
         rows = std::move(kept);
     }
-    const Text shownCount = ResultCount(count);
+    // The site counts its rows in tens; without it the count is the rows'.
+    const Text shownCount = withSite ? ResultCount(count) : count;
     result.out = line.format == OutputFormat::Json
                      ? Json(shownCount, line.page, rows, line.pages.has_value(), columns, sources)
                      : Tsv(shownCount, rows, columns);
@@ -392,16 +483,32 @@ HeadlessResult Search(const HeadlessJob& line) {
 // --sources: one line per source of the run, and how it answers.
 HeadlessResult Sources(const HeadlessJob& line) {
     std::vector<std::shared_ptr<Source>> asked;
-    if (!line.siteRoot.empty()) asked.push_back(std::make_shared<SiteSource>(line.siteRoot));
-    asked.insert(asked.end(), line.servers.begin(), line.servers.end());
+    std::vector<const char*> kinds;
+    if (!line.siteRoot.empty()) {
+        asked.push_back(std::make_shared<SiteSource>(line.siteRoot));
+        kinds.push_back("site");
+    }
+    for (const std::shared_ptr<Source>& server : line.servers) {
+        asked.push_back(server);
+        kinds.push_back("pansou");
+    }
+    for (const SiteRules& rules : line.siteRules) {
+        asked.push_back(std::make_shared<DescribedSite>(rules));
+        kinds.push_back("rules");
+    }
     const std::vector<SourceHealth> health = AskHealth(asked, line.proxy);
+    // A described site's name is the user's text, a detail the source's: a
+    // tab or line break in either would split the line.
+    const auto cell = [](std::string text) {
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+            ' ');
+        return text;
+    };
     HeadlessResult result;
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        const bool site = i == 0 && !line.siteRoot.empty();
-        std::string detail = health[i].detail;
-        std::replace_if(detail.begin(), detail.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-        result.out += asked[i]->Name() + "\t" + (site ? "site" : "pansou") + "\t" +
-                      HealthStateId(health[i].state) + "\t" + detail + "\n";
+        result.out += cell(asked[i]->Name()) + "\t" + kinds[i] + "\t" +
+                      HealthStateId(health[i].state) + "\t" + cell(health[i].detail) + "\n";
         if (health[i].state != SourceHealth::State::Ok) result.exitCode = 1;
     }
     return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/RowSelection.h"
+#include "sources/SiteRules.h"
 #include "sources/Source.h"
 #include "text/Text.h"
 #include "web/ProxyChoice.h"
@@ -27,6 +28,8 @@ struct HeadlessJob {
     Text siteRoot;  // ends in "/"; empty: the site takes no part
     // Search, Sources: the search servers asked beside the site.
     std::vector<std::shared_ptr<Source>> servers;
+    // Search, Sources: the sites described by rules, asked after the servers.
+    std::vector<SiteRules> siteRules;
     ProxyChoice proxy;
     Text keyword;  // Search
     int page = 1;  // Search

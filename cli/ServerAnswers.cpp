@@ -33,6 +33,20 @@ std::vector<ServerRun> AskServers(const std::vector<std::shared_ptr<Source>>& se
     });
 }
 
+std::vector<PagedRun> AskPages(const std::vector<std::shared_ptr<Source>>& sources,
+                               const SourceQuery& query, int count) {
+    return AskEach<PagedRun>(sources, [query, count](Source& source, HttpExchange& exchange) {
+        PagedRun run{source.Name(), {}};
+        SourceQuery asked = query;
+        for (int i = 0; i < count; ++i, ++asked.page) {
+            const SourceAnswer& answer =
+                run.pages.emplace_back(asked.page, source.Search(asked, exchange, nullptr)).answer;
+            if (!answer.ok || !answer.morePages) break;
+        }
+        return run;
+    });
+}
+
 std::vector<SourceHealth> AskHealth(const std::vector<std::shared_ptr<Source>>& sources,
                                     const ProxyChoice& proxy) {
     return AskEach<SourceHealth>(sources, [proxy](Source& source, HttpExchange& exchange) {

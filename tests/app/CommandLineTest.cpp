@@ -1,11 +1,15 @@
 // The command line: what each run does, the one line a refused run prints,
 // and that nothing of it needs a display.
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/CommandLine.h"
-#include "session/ServerList.h"
 #include "session/QtText.h"
+#include "session/ServerList.h"
 #include "tests/app/ClientProcess.h"
 #include "tests/windows/AppTestSupport.h"
 
@@ -14,10 +18,47 @@ using namespace trevolin::testing;
 
 Q_DECLARE_METATYPE(trevolin::RunMode)
 
+namespace {
+
+// The rules of a described site named `name`, as a file holds them.
+QByteArray RulesNamed(const char* name) {
+    return QByteArray("{\"name\": \"") + name +
+           "\", \"root\": \"http://rules.example/\", \"search\": \"s?q={keyword}\", "
+           "\"rows\": \"<a href=\\\"(?<link>[^\\\"]+)\\\">(?<title>[^<]+)</a>\", "
+           "\"probe\": \"电影\"}";
+}
+
+}  // namespace
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 
+  public:
+    // Files of rules for --site-rules, and an XDG_CONFIG_HOME whose sites
+    // folder holds one that can be used and one that cannot.
+    [[nodiscard]] QString RulesFile(const QString& name) const {
+        return files_.path() + u'/' + name;
+    }
+    [[nodiscard]] QString ConfigHome() const { return files_.path() + Q("/config"); }
+
+  private:
+    QTemporaryDir files_;
+    void Write(const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(text);
+    }
+
   private slots:
+    void initTestCase() {
+        Write(RulesFile(Q("given.json")), RulesNamed("给定的站"));
+        Write(RulesFile(Q("other.json")), RulesNamed("另一个站"));
+        Write(RulesFile(Q("not-json.json")), "{\"name\": ");
+        Write(RulesFile(Q("typo.json")),
+              QByteArray(RulesNamed("错字的站")).replace("\"search\"", "\"serach\""));
+        Write(ConfigHome() + Q("/trevolin/sites/a-saved.json"), RulesNamed("保存的站"));
+        Write(ConfigHome() + Q("/trevolin/sites/b-bad.json"), "[]");
+    }
     void refusedRuns_data();
     void refusedRuns();
     void helpAndVersionNeedNoDisplay();
@@ -109,6 +150,15 @@ void CommandLineTest::refusedRuns_data() {
     }
     row("sources with check", {"--sources", "--check", "https://pan.baidu.com/s/1a"},
         "trevolin: --sources cannot be given with --search, --share or --check");
+    // A rules file named for the run that cannot be used is a bad argument,
+    // said as the sites folder's bad files are.
+    row("site rules not JSON", {"--search", "abc", "--site-rules", RulesFile(Q("not-json.json"))},
+        "trevolin: not-json.json：不是有效的 JSON");
+    row("site rules with a typo", {"--sources", "--site-rules", RulesFile(Q("typo.json"))},
+        "trevolin: typo.json：未知的键 “serach”");
+    row("site rules not there",
+        {"--site-rules", RulesFile(Q("given.json")), "--site-rules", RulesFile(Q("missing.json"))},
+        "trevolin: missing.json：无法读取");
     row("share not on the web", {"--share", "file:///etc/passwd"},
         "trevolin: --share needs an http:// or https:// address, not 'file:///etc/passwd'");
     row("keyword outside code page 936", {"--search", "caf\u00e9 \U0001F600"},
@@ -185,7 +235,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
     QVERIFY(help.err.isEmpty());
     QCOMPARE(help.OutLines().value(0), Q("Usage: trevolin [options] [LINK...]"));
     for (const char* option :
-         {"--site <URL>", "--pansou <URL>", "--sources", "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
+         {"--site <URL>", "--pansou <URL>", "--site-rules <FILE>", "--sources",
+          "--proxy <HOST:PORT>", "--search <KEYWORD>", "--page <N>", "--pages <N>",
           "--match <WORDS>", "--cloud <ID[,ID]>", "--status <STATUS[,STATUS]>", "--unique",
           "--format <tsv|json>", "--resolve", "--share <DETAIL_URL>", "--check", "--version"}) {
         QVERIFY2(help.out.contains(QString::fromLatin1(option)), option);
@@ -321,29 +372,50 @@ void CommandLineTest::sourceSelection_data() {
     QTest::addColumn<QString>("siteRoot");
     QTest::addColumn<QStringList>("servers");  // their names, in order
     QTest::addColumn<bool>("sourcesNamed");
+    QTest::addColumn<QStringList>("described");  // the described sites' names, in order
     const QString saved = Q("http://saved.example/");
     const QString given = Q("http://given.example/");
-    QTest::newRow("nothing named: the saved site and the saved servers that are on")
+    QTest::newRow("nothing named: the saved site, the saved servers that are on, the sites folder")
         << QStringList{} << saved << QStringList{"http://on.example:8888/", "http://login.example/"}
-        << false;
-    QTest::newRow("--site alone leaves the saved servers out")
-        << QStringList{"--site", given} << given << QStringList{} << true;
+        << false << QStringList{"保存的站"};
+    QTest::newRow("--site alone leaves the saved servers and described sites out")
+        << QStringList{"--site", given} << given << QStringList{} << true << QStringList{};
     QTest::newRow("--pansou alone leaves the site out")
-        << QStringList{"--pansou", "http://reader:hunter2@given.example:8888/api-prefix"} << QString()
-        << QStringList{"http://given.example:8888/api-prefix/"} << true;
-    QTest::newRow("both named")
-        << QStringList{"--pansou", "http://a.example/", "--site", given, "--pansou",
-                       "https://b.example:9/"}
-        << given << QStringList{"http://a.example/", "https://b.example:9/"} << true;
+        << QStringList{"--pansou", "http://reader:hunter2@given.example:8888/api-prefix"}
+        << QString() << QStringList{"http://given.example:8888/api-prefix/"} << true
+        << QStringList{};
+    QTest::newRow("both named") << QStringList{"--pansou", "http://a.example/",   "--site", given,
+                                               "--pansou", "https://b.example:9/"}
+                                << given << QStringList{"http://a.example/", "https://b.example:9/"}
+                                << true << QStringList{};
+    QTest::newRow("--site-rules alone leaves the site and the servers out")
+        << QStringList{"--site-rules", RulesFile(Q("given.json"))} << QString() << QStringList{}
+        << true << QStringList{"给定的站"};
+    QTest::newRow("--site-rules twice beside --pansou")
+        << QStringList{"--site-rules", RulesFile(Q("given.json")), "--pansou", "http://a.example/",
+                       "--site-rules", RulesFile(Q("other.json"))}
+        << QString() << QStringList{"http://a.example/"} << true
+        << QStringList{"给定的站", "另一个站"};
 }
 
 // Which sources a run asks: exactly those the command line names, else
-// what 设置 saved.
+// what 设置 saved and the sites folder holds, where a file that cannot be
+// used is said and left out.
 void CommandLineTest::sourceSelection() {
     QFETCH(QStringList, options);
     QFETCH(QString, siteRoot);
     QFETCH(QStringList, servers);
     QFETCH(bool, sourcesNamed);
+    QFETCH(QStringList, described);
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", ConfigHome().toUtf8());
+    const auto restore = qScopeGuard([&configHome] {
+        if (configHome.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configHome);
+        }
+    });
     const SavedConnectionReader readSaved = [] {
         return SavedConnection{"http://saved.example/", {},
                                ServersJson({{Q("http://on.example:8888/"), true, {}},
@@ -362,6 +434,12 @@ void CommandLineTest::sourceSelection() {
             names.append(QString::fromStdString(server->Name()));
         QCOMPARE(names, servers);
         QCOMPARE(line.sourcesNamed, sourcesNamed);
+        QStringList describedNames;
+        for (const SiteRules& rules : line.siteRules)
+            describedNames.append(QString::fromStdString(rules.name));
+        QCOMPARE(describedNames, described);
+        QCOMPARE(line.notices, sourcesNamed ? QStringList{}
+                                            : QStringList{"trevolin: b-bad.json：不是 JSON 对象"});
     }
     // A login given in the address goes with the server, kept out of its name.
     const CommandLine withLogin =

@@ -1,6 +1,7 @@
-// --search and --sources with search servers beside the site, run as the
-// program: the sample site and PanSou servers on loopback, every net disk's
-// check sent to a loopback stand-in by a user rules file.
+// --search and --sources with search servers and described sites beside the
+// site, run as the program: the sample site, PanSou servers and a site
+// described by a rules file on loopback, every net disk's check sent to a
+// loopback stand-in by a user rules file.
 
 #include <QDir>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <set>
 
 #include "shares/BuiltInClouds.h"
 #include "site/SampleSite.h"
@@ -52,11 +54,13 @@ class RulesTowards {
             clouds.append(object);
         }
         document[Q("clouds")] = clouds;
-        QDir(dir_.path()).mkpath(Q("trevolin"));
+        QDir(dir_.path()).mkpath(Q("trevolin/sites"));
         QFile file(dir_.path() + Q("/trevolin/clouds.json"));
         if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(document).toJson());
     }
     [[nodiscard]] QStringList Variables() const { return {Q("XDG_CONFIG_HOME=") + dir_.path()}; }
+    // The user's folder of described sites under this XDG_CONFIG_HOME.
+    [[nodiscard]] QString SitesFolder() const { return dir_.path() + Q("/trevolin/sites"); }
 
   private:
     QTemporaryDir dir_;
@@ -109,6 +113,94 @@ Script Broken(const RecordedRequest&) {
     return Script{Step::Send(RawResponse(500, "Internal Server Error", "<p>down</p>"))};
 }
 
+// A share-search site on loopback that a rules file describes: result pages
+// /search?q=KEYWORD&p=N, two of them ("共 2 页") with three rows each, every
+// row linking to its Baidu share or to its detail page /d/P-R.html, which
+// holds the share and its code. In the changed layout its result pages are
+// built in a way the rules no longer match; down, it answers every page
+// with a server error.
+class DescribedSiteServer {
+  public:
+    enum class Layout { Current, Changed, Down };
+    explicit DescribedSiteServer(bool linkIsShare, Layout layout = Layout::Current)
+        : linkIsShare_(linkIsShare),
+          layout_(layout),
+          server_([this](const RecordedRequest& request) { return Answer(request); }) {}
+
+    static QString Name() { return Q("规则站"); }
+    static QString Title(int page, int row) {
+        return Q("abc 第%1页 第%2条 & 更多").arg(page).arg(row);
+    }
+    static QString Share(int page, int row) {
+        return Q("https://pan.baidu.com/s/1p%1r%2").arg(page).arg(row);
+    }
+    static QString Code(int page, int row) { return Q("ab%1%2").arg(page).arg(row); }
+    static QString Time(int row) { return Q("2024-05-0%1T08:30:00Z").arg(row); }
+    [[nodiscard]] QString Detail(int page, int row) const {
+        return Q(server_.Url("/d/")) + Q("%1-%2.html").arg(page).arg(row);
+    }
+    [[nodiscard]] std::vector<std::string> Targets() const {
+        std::vector<std::string> targets;
+        for (const RecordedRequest& request : server_.Requests()) targets.push_back(request.target);
+        return targets;
+    }
+
+    // The site's rules as the file `folder/name`; its path.
+    [[nodiscard]] QString WriteRules(const QString& folder, const QString& name) const {
+        const QJsonObject rules{
+            {"name", Name()},
+            {"root", Q(server_.Url("/"))},
+            {"search", Q("search?q={keyword}&p={page}")},
+            {"rows", Q("<li class=\"item\"><a href=\"(?<link>[^\"]+)\">(?<title>.*?)</a>"
+                       "<em>(?<time>[^<]*)</em>")},
+            {"linkIsShare", linkIsShare_},
+            {"share",
+             Q("href=\"(?<link>https?://[^\"]+)\"[^>]*>[^<]*</a>\\s*提取码：(?<code>\\w{4})")},
+            {"lastPage", Q("共\\s*(?<pages>\\d+)\\s*页")},
+            {"probe", Q("abc")},
+        };
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(rules).toJson());
+        return path;
+    }
+
+  private:
+    Script Answer(const RecordedRequest& request) const {
+        const std::string& target = request.target;
+        std::string body;
+        if (layout_ == Layout::Down) return Broken(request);
+        if (target.starts_with("/search?")) {
+            const int page = std::atoi(target.substr(target.find("&p=") + 3).c_str());
+            body = "<html><head><meta charset=\"utf-8\"></head><body><ul>";
+            for (int row = 1; page <= 2 && row <= 3; ++row) {
+                const std::string link = linkIsShare_ ? Share(page, row).toStdString()
+                                                      : "d/" + std::to_string(page) + "-" +
+                                                            std::to_string(row) + ".html";
+                body += layout_ == Layout::Current
+                            ? "<li class=\"item\"><a href=\"" + link + "\">"
+                            : "<li class=\"entry\"><a class=\"t\" href=\"" + link + "\">";
+                body += "abc <b>第" + std::to_string(page) + "页</b> 第" + std::to_string(row) +
+                        "条 &amp; 更多</a><em>2024-05-0" + std::to_string(row) + " 08:30</em></li>";
+            }
+            body += "</ul><p>共 2 页</p></body></html>";
+        } else if (target.starts_with("/d/")) {
+            const int page = target[3] - '0';
+            const int row = target[5] - '0';
+            body = "<p><a href=\"" + Share(page, row).toStdString() + "\">百度网盘</a> 提取码：" +
+                   Code(page, row).toStdString() + "</p>";
+        } else {
+            return Script{Step::Send(RawResponse(404, "Not Found", "<p>none</p>"))};
+        }
+        return Script{
+            Step::Send(RawResponse(200, "OK", body, "Content-Type: text/html; charset=utf-8\r\n"))};
+    }
+
+    bool linkIsShare_;
+    Layout layout_;
+    LoopbackServer server_;
+};
+
 }  // namespace
 
 class HeadlessServersTest : public QObject {
@@ -124,6 +216,11 @@ class HeadlessServersTest : public QObject {
     void uniqueAcrossSources();
     void sourcesLines_data();
     void sourcesLines();
+    void describedSiteRows_data();
+    void describedSiteRows();
+    void describedSiteFailures_data();
+    void describedSiteFailures();
+    void savedDescribedSites();
 };
 
 // Site rows first, then the server's, newest first, each naming its source
@@ -389,18 +486,36 @@ void HeadlessServersTest::sourcesLines_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("answers") << Q("open") << Q("ok") << 0;
-    QTest::newRow("login wanted, none given") << Q("no login") << Q("needs-login") << 1;
-    QTest::newRow("login refused") << Q("wrong password") << Q("login-failed") << 1;
-    QTest::newRow("logged in") << Q("right password") << Q("ok") << 0;
-    QTest::newRow("server error") << Q("error") << Q("failed") << 1;
+    // A described site beside them: its layout ("" for none), and its line's state and detail.
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("rulesState");
+    QTest::addColumn<QString>("rulesDetail");
+    QTest::newRow("answers") << Q("open") << Q("ok") << 0 << QString() << QString() << QString();
+    QTest::newRow("login wanted, none given")
+        << Q("no login") << Q("needs-login") << 1 << QString() << QString() << QString();
+    QTest::newRow("login refused")
+        << Q("wrong password") << Q("login-failed") << 1 << QString() << QString() << QString();
+    QTest::newRow("logged in") << Q("right password") << Q("ok") << 0 << QString() << QString()
+                               << QString();
+    QTest::newRow("server error") << Q("error") << Q("failed") << 1 << QString() << QString()
+                                  << QString();
+    QTest::newRow("rules that match") << Q("open") << Q("ok") << 0 << Q("current") << Q("ok")
+                                      << Q("正常：3 行，标题 3、链接 3、时间 3，末页 2");
+    QTest::newRow("rules that no longer match")
+        << Q("open") << Q("ok") << 1 << Q("changed") << Q("failed") << Q("rows 没有匹配");
+    QTest::newRow("described site down")
+        << Q("open") << Q("ok") << 1 << Q("down") << Q("failed") << Q("连接失败：");
 }
 
-// One line per source, the site first; any source not ok fails the run.
+// One line per source, the site first, the described sites last; any
+// source not ok fails the run.
 void HeadlessServersTest::sourcesLines() {
     QFETCH(QString, setup);
     QFETCH(QString, state);
     QFETCH(int, exitCode);
+    QFETCH(QString, layout);
+    QFETCH(QString, rulesState);
+    QFETCH(QString, rulesDetail);
     site::SampleSite site;
     QVERIFY(site.ok());
     PanSouServer server;
@@ -411,11 +526,21 @@ void HeadlessServersTest::sourcesLines() {
     if (setup == Q("right password")) given = Q(server.BaseWith("reader", kPassword.toStdString()));
     if (setup == Q("error")) server.SetFailure(PanSouServer::Failure::ServerError, "维护中");
 
-    const ClientRun run = RunClient({"--site", Q(site.Root()), "--pansou", given, "--sources"});
+    const DescribedSiteServer described(
+        false, layout == Q("changed") ? DescribedSiteServer::Layout::Changed
+               : layout == Q("down")  ? DescribedSiteServer::Layout::Down
+                                      : DescribedSiteServer::Layout::Current);
+    QTemporaryDir folder;
+    QStringList arguments{"--site", Q(site.Root()), "--pansou", given, "--sources"};
+    if (!layout.isEmpty())
+        arguments +=
+            QStringList{"--site-rules", described.WriteRules(folder.path(), Q("rules.json"))};
+
+    const ClientRun run = RunClient(arguments);
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, exitCode);
     const QStringList lines = run.OutLines();
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), layout.isEmpty() ? 2 : 3);
     const QStringList siteLine = lines[0].split(QLatin1Char('\t'));
     QCOMPARE(siteLine.size(), 4);
     QCOMPARE(siteLine.mid(1, 2), (QStringList{"site", "ok"}));
@@ -423,6 +548,199 @@ void HeadlessServersTest::sourcesLines() {
     QCOMPARE(serverLine.size(), 4);
     QCOMPARE(serverLine.mid(0, 3), (QStringList{Q(server.Base()), "pansou", state}));
     QVERIFY(!run.out.contains(kPassword) && !run.err.contains(kPassword));
+    if (layout.isEmpty()) return;
+    const QStringList rulesLine = lines[2].split(QLatin1Char('\t'));
+    QCOMPARE(rulesLine.size(), 4);
+    QCOMPARE(rulesLine.mid(0, 3), (QStringList{DescribedSiteServer::Name(), "rules", rulesState}));
+    QVERIFY2(rulesLine[3].startsWith(rulesDetail), qPrintable(lines[2]));
+}
+
+void HeadlessServersTest::describedSiteRows_data() {
+    QTest::addColumn<bool>("linkIsShare");
+    QTest::addColumn<bool>("resolve");
+    QTest::newRow("share links") << true << false;
+    QTest::newRow("share links, checked") << true << true;
+    QTest::newRow("detail pages") << false << false;
+    QTest::newRow("detail pages, resolved and checked") << false << true;
+}
+
+// A described site's rows are printed as a server's are, with its name and
+// their times, page by page up to the last page it counts; with --resolve
+// a detail page is read by the site's own share rule, and every share checked.
+void HeadlessServersTest::describedSiteRows() {
+    QFETCH(bool, linkIsShare);
+    QFETCH(bool, resolve);
+    const DescribedSiteServer described(linkIsShare);
+    LoopbackServer cloud(CloudAnswer);
+    const RulesTowards rules(cloud);
+    QTemporaryDir folder;
+    QStringList common{"--site-rules", described.WriteRules(folder.path(), Q("rules.json")),
+                       "--search",     kKeyword,
+                       "--pages",      "3"};
+    if (resolve) common.append(Q("--resolve"));
+
+    const ClientRun json = RunClient(common + QStringList{"--format", "json"}, rules.Variables());
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.err, QString());
+    const QJsonObject document = JsonOf(json);
+    QCOMPARE(document[Q("count")].toInt(), 6);
+    QCOMPARE(document[Q("sources")].toArray(),
+             (QJsonArray{QJsonObject{
+                 {"source", DescribedSiteServer::Name()}, {"state", Q("ok")}, {"count", 6}}}));
+    const QJsonArray rows = document[Q("rows")].toArray();
+    QCOMPARE(rows.size(), 6);
+    // The share as it opens: Baidu takes the code in the link.
+    const auto openShare = [linkIsShare](int page, int row) {
+        return linkIsShare ? DescribedSiteServer::Share(page, row)
+                           : DescribedSiteServer::Share(page, row) + Q("?pwd=") +
+                                 DescribedSiteServer::Code(page, row);
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        const int page = 1 + i / 3;
+        const int row = 1 + i % 3;
+        QJsonObject expected{{"title", DescribedSiteServer::Title(page, row)},
+                             {"source", DescribedSiteServer::Name()},
+                             {"time", DescribedSiteServer::Time(row)},
+                             {"page", page}};
+        if (!linkIsShare) {
+            expected.insert(Q("detail"), described.Detail(page, row));
+            expected.insert(Q("member"), QString());
+        }
+        if (linkIsShare || resolve) {
+            expected.insert(Q("share"), openShare(page, row));
+            expected.insert(Q("code"),
+                            linkIsShare ? QString() : DescribedSiteServer::Code(page, row));
+            expected.insert(Q("cloud"), Q("baidu"));
+        }
+        if (resolve) expected.insert(Q("status"), Q("alive"));
+        QCOMPARE(rows[i].toObject(), expected);
+    }
+    // The pages up to the last one the site counts; the detail pages only when resolving.
+    std::multiset<std::string> targets{"/search?q=abc&p=1", "/search?q=abc&p=2"};
+    for (int page = 1; !linkIsShare && resolve && page <= 2; ++page) {
+        for (int row = 1; row <= 3; ++row)
+            targets.insert("/d/" + std::to_string(page) + "-" + std::to_string(row) + ".html");
+    }
+    const std::vector<std::string> asked = described.Targets();
+    QCOMPARE(std::multiset<std::string>(asked.begin(), asked.end()), targets);
+
+    // The same columns in TSV: the share fields when resolved, then source and time.
+    const ClientRun tsv = RunClient(common, rules.Variables());
+    QCOMPARE(tsv.exitCode, 0);
+    const QStringList lines = tsv.OutLines();
+    QCOMPARE(lines.size(), 1 + 6);
+    QCOMPARE(lines[0], Q("6"));
+    QStringList cells{DescribedSiteServer::Title(2, 3),
+                      linkIsShare ? DescribedSiteServer::Share(2, 3) : described.Detail(2, 3), ""};
+    if (resolve) {
+        cells +=
+            QStringList{openShare(2, 3), linkIsShare ? QString() : DescribedSiteServer::Code(2, 3),
+                        "baidu", "alive"};
+    }
+    cells += QStringList{DescribedSiteServer::Name(), DescribedSiteServer::Time(3)};
+    QCOMPARE(lines[6].split(QLatin1Char('\t')), cells);
+}
+
+void HeadlessServersTest::describedSiteFailures_data() {
+    QTest::addColumn<int>("layout");  // DescribedSiteServer::Layout
+    QTest::addColumn<bool>("withSite");
+    QTest::addColumn<QString>("said");  // what the described site's stderr line holds
+    QTest::addColumn<int>("exitCode");
+    const int changed = int(DescribedSiteServer::Layout::Changed);
+    const int down = int(DescribedSiteServer::Layout::Down);
+    QTest::newRow("rules no longer match, alone")
+        << changed << false << Q("rows 没有匹配（规则可能已失效）") << 1;
+    QTest::newRow("rules no longer match, beside the site")
+        << changed << true << Q("rows 没有匹配（规则可能已失效）") << 0;
+    QTest::newRow("site down, alone") << down << false << Q("500") << 1;
+    QTest::newRow("site down, beside the site") << down << true << Q("500") << 0;
+}
+
+// A described site whose rules match nothing fails as a source, never as an
+// empty success: one stderr line naming it; the run fails only when no
+// source gave a row.
+void HeadlessServersTest::describedSiteFailures() {
+    QFETCH(int, layout);
+    QFETCH(bool, withSite);
+    QFETCH(QString, said);
+    QFETCH(int, exitCode);
+    site::SampleSite site;
+    QVERIFY(site.ok());
+    const DescribedSiteServer described(false, static_cast<DescribedSiteServer::Layout>(layout));
+    QTemporaryDir folder;
+    QStringList arguments{"--site-rules", described.WriteRules(folder.path(), Q("rules.json")),
+                          "--search",     kKeyword,
+                          "--format",     "json"};
+    if (withSite) arguments += QStringList{"--site", Q(site.Root())};
+
+    const ClientRun run = RunClient(arguments);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList errLines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errLines.size(), 1);
+    QVERIFY2(errLines[0].startsWith(Q("trevolin: ") + DescribedSiteServer::Name() + Q(": ")),
+             qPrintable(run.err));
+    QVERIFY2(errLines[0].contains(said), qPrintable(run.err));
+    if (exitCode != 0) {
+        QCOMPARE(run.out, QString());
+        return;
+    }
+    const QJsonObject document = JsonOf(run);
+    QCOMPARE(document[Q("rows")].toArray().size(), 10);
+    const QJsonArray sources = document[Q("sources")].toArray();
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(sources[0].toObject()[Q("state")].toString(), Q("ok"));
+    const QJsonObject failed = sources[1].toObject();
+    QCOMPARE(failed[Q("source")].toString(), DescribedSiteServer::Name());
+    QCOMPARE(failed[Q("state")].toString(), Q("failed"));
+    QCOMPARE(failed[Q("count")].toInt(), 0);
+    QVERIFY(failed[Q("error")].toString().contains(said));
+}
+
+// With no source named, the described sites of the user's sites folder take
+// part; a file there that cannot be used is one stderr line and left out,
+// and the run goes on. Naming a source leaves the folder out.
+void HeadlessServersTest::savedDescribedSites() {
+    site::SampleSite site;
+    QVERIFY(site.ok());
+    const DescribedSiteServer described(true);
+    LoopbackServer cloud(CloudAnswer);
+    const RulesTowards rules(cloud);
+    (void)described.WriteRules(rules.SitesFolder(), Q("a-site.json"));
+    QFile broken(rules.SitesFolder() + Q("/b-broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"name\": ");
+    broken.close();
+    const auto describedTitles = [](const ClientRun& run) {
+        QStringList titles;
+        for (const QJsonValue row : JsonOf(run)[Q("rows")].toArray()) {
+            if (row.toObject()[Q("source")].toString() == DescribedSiteServer::Name())
+                titles.append(row.toObject()[Q("title")].toString());
+        }
+        return titles;
+    };
+
+    // The built-in site is asked too, and may be down; the described site's rows come all the same.
+    const ClientRun saved =
+        RunClient({"--search", kKeyword, "--format", "json"}, rules.Variables());
+    QVERIFY(!saved.crashed);
+    QCOMPARE(saved.exitCode, 0);
+    QVERIFY2(
+        saved.err.split(QLatin1Char('\n')).contains(Q("trevolin: b-broken.json：不是有效的 JSON")),
+        qPrintable(saved.err));
+    QCOMPARE(describedTitles(saved),
+             (QStringList{DescribedSiteServer::Title(1, 1), DescribedSiteServer::Title(1, 2),
+                          DescribedSiteServer::Title(1, 3)}));
+    const std::size_t asked = described.Targets().size();
+    QCOMPARE(asked, std::size_t{1});
+
+    const ClientRun named = RunClient(
+        {"--site", Q(site.Root()), "--search", kKeyword, "--format", "json"}, rules.Variables());
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(named.err, QString());
+    QCOMPARE(JsonOf(named)[Q("rows")].toArray().size(), 10);
+    QVERIFY(!JsonOf(named).contains(Q("sources")));
+    QCOMPARE(described.Targets().size(), asked);
 }
 
 QTEST_GUILESS_MAIN(HeadlessServersTest)
