@@ -63,7 +63,8 @@ int RunWindow(int argc, char** argv, const trevolin::CommandLine& line,
         line.siteRoot, trevolin::config::kAuthorAccount1, trevolin::config::kAuthorAccount2,
         trevolin::config::kAuthorGroupLink, &opener, &notifier, line.proxy, true, store,
         line.proxyEnvironment,
-        line.sourcesNamed ? std::optional(line.serverAddresses) : std::nullopt});
+        line.sourcesNamed ? std::optional(line.serverAddresses) : std::nullopt, {},
+        line.sourcesNamed ? std::optional(line.siteRules) : std::nullopt});
     QObject::connect(&window, &trevolin::SearchWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     // A logout or a kill ends the window as Esc does: loads cancelled, exit 0.

@@ -131,9 +131,11 @@ if real_open=$(command -v xdg-open); then
     chmod +x "$scratch/bin/xdg-open"
 fi
 
-# Both sources are named, so 设置 shows them as this run's; they are kept
-# only when changed there.
-client_args=(--site "http://127.0.0.1:${port}/" --pansou "http://127.0.0.1:${pansou_port}/")
+# Every source is named, the described site too (naming sources leaves out
+# those not named), so 设置 shows them as this run's; they are kept only
+# when changed there.
+client_args=(--site "http://127.0.0.1:${port}/" --pansou "http://127.0.0.1:${pansou_port}/"
+    --site-rules "$scratch/config/trevolin/sites/sample-site-v2.json")
 
 echo "Sample site on http://127.0.0.1:${port}/ and sample search server on" \
     "http://127.0.0.1:${pansou_port}/ (requests logged to build-run/sample-site.log)"

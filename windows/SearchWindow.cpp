@@ -825,7 +825,8 @@ void SearchWindow::OpenSettings() {
     settingsShown_ = settings_->Shown(session_.SiteRoot(),
                                       proxy.fromEnvironment ? QString() : ToQString(proxy.fixed));
     settingsDialog_ = new SettingsDialog(settingsShown_, setup_.proxyEnvironment, this,
-                                         {ServerHealthTester(session_.Proxy()), setup_.secrets});
+                                         {ServerHealthTester(session_.Proxy()), setup_.secrets},
+                                         {describedSites_, DescribedSiteTester(session_.Proxy())});
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_.data(), &SettingsDialog::saved, this, &SearchWindow::ApplySettings);
     settingsDialog_->open();
@@ -838,6 +839,7 @@ void SearchWindow::ApplySettings(const SettingsValues& values) {
     session_.SetProxy(ProxyChoiceOf(values.proxy, setup_.proxyEnvironment));
     std::map<QString, QString> passwords = values.passwords;
     passwords.insert(namedPasswords_.begin(), namedPasswords_.end());
+    sitesOff_ = values.sitesOff;
     UseServers(values.servers, passwords);
 }
 

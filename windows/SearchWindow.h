@@ -49,6 +49,8 @@ struct SettingKey;
 // What 设置's 测试连接 of a search server runs, on a worker: the server's
 // health through `proxy`.
 [[nodiscard]] ServerTester ServerHealthTester(const ProxyChoice& proxy);
+// 设置's 测试连接 of a described site: its probe keyword searched through `proxy`.
+[[nodiscard]] SiteTester DescribedSiteTester(const ProxyChoice& proxy);
 
 struct SearchWindowSetup {
     Text siteRoot;  // "http://host/", the root of every URL the window fetches

@@ -1,8 +1,6 @@
 // The search window's search servers: which ones the session asks, with
 // their passwords, and how 设置 tests one.
 
-#include <algorithm>
-
 #include "session/QtText.h"
 #include "sources/DescribedSite.h"
 #include "windows/SearchWindow.h"
@@ -23,7 +21,16 @@ ServerTester ServerHealthTester(const ProxyChoice& proxy) {
     };
 }
 
+SiteTester DescribedSiteTester(const ProxyChoice& proxy) {
+    return [proxy](const SiteRules& rules) {
+        DescribedSite site(rules);
+        CurlExchange exchange;
+        return site.Health(proxy, exchange, nullptr);
+    };
+}
+
 void SearchWindow::StartDescribedSites() {
+    sitesOff_ = settings_->Shown({}, {}).sitesOff;
     if (setup_.siteRules) {
         describedSites_ = *setup_.siteRules;
         return;
@@ -39,8 +46,7 @@ void SearchWindow::SetServers(std::vector<std::shared_ptr<Source>> servers) {
     servers_ = std::move(servers);
     std::vector<std::shared_ptr<Source>> sources = servers_;
     for (const SiteRules& rules : describedSites_) {
-        const QString file = QString::fromStdString(rules.file);
-        if (std::find(sitesOff_.begin(), sitesOff_.end(), file) != sitesOff_.end()) continue;
+        if (!SiteIsOn(sitesOff_, rules.file)) continue;
         sources.push_back(std::make_shared<DescribedSite>(rules));
     }
     session_.SetServers(std::move(sources));
