@@ -17,6 +17,9 @@
 //   client_probe server-responsiveness
 //                                    prints "<longest gap ms> <ms from answer to rows listed>"
 //                                    for a search server's answer of 5,000 rows
+//   client_probe runaway-rules       prints "<longest gap ms> <ms from page sent to failure>"
+//                                    for a described site whose rows pattern backtracks
+//                                    without end over a 1 MB page
 //   client_probe memory              prints "<rss growth kB over 99 searches>"
 //   client_probe latency [tls]       prints "<figure> <value>" lines, see LatencyProbe.h
 //   client_probe shares              the same for the background checks, see SharesProbe.h
@@ -171,6 +174,48 @@ int ServerResponsiveness() {
     return 0;
 }
 
+int RunawayRules() {
+    // Runs of "a" with no "b" after them: (a+)+b tries every split of each run.
+    std::string page = "<html><body>";
+    while (page.size() < (1u << 20)) page += std::string(60, 'a') + "<br>";
+    page += "</body></html>";
+    std::atomic<qint64> sentAtMs{-1};
+    QElapsedTimer clock;
+    clock.start();
+    testing::LoopbackServer server([&](const testing::RecordedRequest&) {
+        sentAtMs = clock.elapsed();
+        return testing::Script{testing::Step::Send(testing::RawResponse(200, "OK", page))};
+    });
+    SiteRules rules;
+    rules.name = "runaway";
+    rules.root = server.Url("/");
+    rules.search = "s?q={keyword}&p={page}";
+    rules.rows = "(?<title>(a+)+b)(?<link>x)";
+    rules.probe = "x";
+    NoOpener opener;
+    NoNotifier notifier;
+    SearchWindowSetup setup = bench::ProbeSetup({}, &opener, &notifier, true);
+    setup.siteRules = std::vector<SiteRules>{rules};
+    SearchWindow window(std::move(setup));
+    window.show();
+    bench::GapWatch watch;
+    watch.Start();
+    window.findChild<QPushButton*>(QStringLiteral("全网搜索"))->click();
+    const auto failed = [&window] {
+        for (const SourceStatus& status : window.Session().Sources()) {
+            if (status.state == SourceStatus::State::Failed) return true;
+        }
+        return false;
+    };
+    WaitUntil(failed);
+    const qint64 failedAfterSent = clock.elapsed() - sentAtMs;
+    const qint64 failedAt = watch.ElapsedMs();
+    WaitUntil([&] { return watch.ElapsedMs() > failedAt + 200; });
+    std::printf("%lld %lld\n", static_cast<long long>(watch.LongestMs()),
+                static_cast<long long>(failedAfterSent));
+    return 0;
+}
+
 // The steps of the search window's start-up, one "STEP MS" line each, then
 // what was moved out of it: the filter bar, made when it first opens.
 int StartupParts() {
@@ -257,6 +302,7 @@ int main(int argc, char** argv) {
     if (mode == "startup-parts") return StartupParts();
     if (mode == "responsiveness") return Responsiveness();
     if (mode == "server-responsiveness") return ServerResponsiveness();
+    if (mode == "runaway-rules") return RunawayRules();
     if (mode == "memory") return Memory();
     if (mode == "latency") return bench::ProbeLatency(argc > 2 && std::string(argv[2]) == "tls");
     if (mode == "shares") return bench::ProbeShares();
@@ -266,7 +312,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: client_probe startup|startup-parts|bare|bare-chinese|bare-controls|responsiveness|"
-        "server-responsiveness|memory|"
+        "server-responsiveness|runaway-rules|memory|"
         "latency [tls]|shares|check-memory [unbounded]|store|idle [seconds]|idle-bare [seconds]\n");
     return 2;
 }

@@ -29,6 +29,7 @@ done
 for _ in $(seq 11); do "$probe" startup-parts 2>/dev/null >>"$out/startup-parts.txt"; done
 gap=$("$probe" responsiveness 2>/dev/null)
 read -r server_gap server_listed < <("$probe" server-responsiveness 2>/dev/null)
+read -r runaway_gap runaway_ms < <("$probe" runaway-rules 2>/dev/null)
 growth=$("$probe" memory 2>/dev/null)
 load_memory=$(build-bench/bench/load_memory_probe 2>/dev/null)
 scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
@@ -43,9 +44,9 @@ scheduler=$(build-bench/bench/scheduler_probe 2>/dev/null)
 idle=$("$probe" idle 30 2>/dev/null)
 idle_bare=$("$probe" idle-bare 30 2>/dev/null)
 
-python3 - "$out" "$gap" "$growth" "$load_memory" "$idle" "$idle_bare" "$scheduler" "$server_gap" "$server_listed" <<'PY'
+python3 - "$out" "$gap" "$growth" "$load_memory" "$idle" "$idle_bare" "$scheduler" "$server_gap" "$server_listed" "$runaway_gap" "$runaway_ms" <<'PY'
 import json, statistics, sys
-out, gap, growth, load_memory, idle, idle_bare, scheduler, server_gap, server_listed = sys.argv[1:]
+out, gap, growth, load_memory, idle, idle_bare, scheduler, server_gap, server_listed, runaway_gap, runaway_ms = sys.argv[1:]
 runs = {"startup": [], "bare": [], "bare-chinese": [], "bare-controls": []}
 for line in open(f"{out}/startup.txt"):
     mode, ms, rss = line.split()
@@ -88,6 +89,9 @@ for figure, name in [("filter bar: 1,000 rows loaded filtered on a keystroke", "
     t, unit = median("list_fill_bench", name)
     ms = t if unit == "ms" else t / 1000.0
     row(figure, f"{ms:.2f} ms", "-", "-", "< 8 ms", ms < 8)
+t, unit = median("sources_bench", "DescribedSitePage")
+ms = t if unit == "ms" else t / 1000.0
+row("a described site's page of 100 rows (200 KB) matched into rows", f"{ms:.2f} ms", "-", "-", "< 10 ms", ms < 10)
 cm, bm, cr, br = float(client_ms), float(bare_ms), float(client_rss), float(bare_rss)
 row("start-up to window shown", f"{cm:.1f} ms", f"{bm:.1f} ms", f"{cm/bm:.2f}x time", "<= 1.3x", cm / bm <= 1.3)
 row("start-up memory (RSS)", f"{cr/1024:.1f} MB", f"{br/1024:.1f} MB", f"{cr/br:.2f}x", "<= 1.2x", cr / br <= 1.2)
@@ -122,6 +126,8 @@ for step, what in [("session-settings-history", "the session, the saved settings
 row("responsiveness (longest window-thread gap)", f"{gap} ms", "-", "-", "<= 16 ms", int(gap) <= 16)
 row("a server's 5,000-row answer: longest window-thread gap", f"{server_gap} ms", "-", "-", "<= 16 ms", int(server_gap) <= 16)
 print(f"| (the same answer's rows listed after it was sent) | {server_listed} ms | | | | |")
+row("a runaway rows pattern over a 1 MB page: stopped after the page came", f"{runaway_ms} ms", "-", "-", "<= 1000 ms", int(runaway_ms) <= 1000)
+row("the same: longest window-thread gap", f"{runaway_gap} ms", "-", "-", "<= 16 ms", int(runaway_gap) <= 16)
 row("steady memory (RSS growth, 100 searches)", f"{int(growth)} kB", "-", "-", "< 1024 kB", int(growth) < 1024)
 peak, peak_holding_bytes, load_peak, body, subject = (int(x) for x in load_memory.split())
 row("peak memory, one 64 MiB load (with the UTF-16 subject of its parse)", f"{peak/1024:.0f} MiB",

@@ -219,7 +219,13 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     if (!HasSite()) {
         int rows = 0;
         for (const SourceStatus& server : serverStatus_) rows += server.rows;
-        countLabel_ = QStringLiteral("搜索服务器共找到 %1 条").arg(rows);
+        // Described sites page like the site; "servers" would misname them.
+        const bool serversOnly = std::none_of(
+            setServers_.begin(), setServers_.end(),
+            [](const std::shared_ptr<Source>& source) { return source->Abilities().pages; });
+        countLabel_ = (serversOnly ? QStringLiteral("搜索服务器共找到 %1 条")
+                                   : QStringLiteral("各来源共找到 %1 条"))
+                          .arg(rows);
         countTip_ = countLabel_;
     }
     emit sourcesChanged();

@@ -143,6 +143,7 @@ void DescribedSessionTest::morePagesComeOneAfterAnotherUpToTheLast() {
         QTRY_VERIFY(!session.Loaded().loading);
     }
     QCOMPARE(calls, 2);  // five pages a call, up to the last one
+    QCOMPARE(session.CountLabel(), QStringLiteral("各来源共找到 %1 条").arg(RowsOf(session, 1).size()));
     const SourceStatus status = StatusOf(session, name);
     QCOMPARE(status.page, lastPage);
     QVERIFY(!status.more && !session.Loaded().more);
