@@ -15,7 +15,7 @@ mkdir -p build-fuzz/findings
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-for target in fuzz_text fuzz_headers fuzz_regex fuzz_charset fuzz_pages fuzz_server_answer; do
+for target in fuzz_text fuzz_headers fuzz_regex fuzz_charset fuzz_pages fuzz_server_answer fuzz_site_rules; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
     seeds=(tests/fuzz/$target)
