@@ -79,17 +79,19 @@ QString ShareLines(const ResultEntry& row) {
 
 QString ResultTableModel::Ago(qint64 thenMs, qint64 nowMs) { return AgoText(thenMs, nowMs); }
 
+qlonglong ResultTableModel::OrderOf(const ResultEntry& row) {
+    // A server's rows after the site's, each server's after the one before.
+    if (row.page == kServerRowPage) {
+        return (qlonglong(1) << 40) + (qlonglong(row.source) << 24) + row.placeOnPage + 1;
+    }
+    return row.page > 0 ? qlonglong(row.page) * 100000 + row.placeOnPage + 1 : qlonglong(0);
+}
+
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     const ResultEntry* row = index.isValid() ? Row(index.row()) : nullptr;
     if (row == nullptr) return {};
     if (role == kShareStateRole) return static_cast<int>(row->state);
-    if (role == kSiteOrderRole) {
-        // A server's rows after the site's, each server's after the one before.
-        if (row->page == kServerRowPage) {
-            return (qlonglong(1) << 40) + (qlonglong(row->source) << 24) + row->placeOnPage + 1;
-        }
-        return row->page > 0 ? qlonglong(row->page) * 100000 + row->placeOnPage + 1 : qlonglong(0);
-    }
+    if (role == kSiteOrderRole) return OrderOf(*row);
     if (role == kSourceRole) return row->source == 0 ? QStringLiteral("site") : row->sourceName;
     if (role == kOpenLinkRole) {
         return QByteArray(row->openLink.data(), static_cast<qsizetype>(row->openLink.size()));

@@ -39,6 +39,8 @@ class ResultTableModel final : public QAbstractTableModel {
     void ChangeRow(int row, const ResultEntry& entry);
     // Null for a row that is not listed.
     [[nodiscard]] const ResultEntry* Row(int row) const;
+    // kSiteOrderRole of a row: 0 for a row listed no more.
+    [[nodiscard]] static qlonglong OrderOf(const ResultEntry& row);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;

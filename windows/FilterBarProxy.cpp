@@ -24,6 +24,8 @@ void FilterBarProxy::setSourceModel(QAbstractItemModel* source) {
         sourceChanges_ << connect(source, &QAbstractItemModel::modelReset, this,
                                   &FilterBarProxy::FindSameShares);
     }
+    table_ = dynamic_cast<const ResultTableModel*>(source);
+    Q_ASSERT(source == nullptr || table_ != nullptr);
     QSortFilterProxyModel::setSourceModel(source);
     FindSameShares();
     sameFiltered_ = sameHidden_;
@@ -61,57 +63,60 @@ QString FilterBarProxy::SameSharesText(int others) {
     return QStringLiteral("（另有 %1 条相同分享）").arg(others);
 }
 
-bool FilterBarProxy::PassesRules(int sourceRow) const {
-    const QAbstractItemModel& source = *sourceModel();
-    const QModelIndex cell = source.index(sourceRow, 0);
-    if (source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong() == 0) return false;
+bool FilterBarProxy::PassesRules(const ResultEntry* row) const {
+    if (row == nullptr || ResultTableModel::OrderOf(*row) == 0) return false;
     if (filter_.Empty()) return true;
-    return filter_.Accepts(
-        source.index(sourceRow, 1).data().toString(),
-        source.data(cell, ResultTableModel::kCloudRole).toString(),
-        static_cast<ShareState>(source.data(cell, ResultTableModel::kShareStateRole).toInt()),
-        source.data(cell, ResultTableModel::kSourceRole).toString());
+    return filter_.Accepts(row->title, row->cloudId, row->state,
+                           row->source == 0 ? QStringLiteral("site") : row->sourceName);
 }
 
 void FilterBarProxy::FindSameShares() {
     sameHidden_.clear();
     sameOthers_.clear();
     sameSources_.clear();
-    if (sourceModel() == nullptr) return;
-    const QAbstractItemModel& source = *sourceModel();
+    if (table_ == nullptr) return;
     // The row listed for a share is the first of its rows in the site's order.
     struct First {
         int row;
         qlonglong order;
+        int rows;  // how many rows have the share
     };
+    // The keys point into the rows' links, which stay as they are during the pass.
     QHash<QByteArray, First> first;
-    const int rows = source.rowCount();
+    const int rows = table_->rowCount();
     std::vector<QByteArray> links(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        const QModelIndex cell = source.index(row, 0);
-        QByteArray link = source.data(cell, ResultTableModel::kOpenLinkRole).toByteArray();
-        if (link.isEmpty() || !PassesRules(row)) continue;
-        const qlonglong order = source.data(cell, ResultTableModel::kSiteOrderRole).toLongLong();
+        const ResultEntry* entry = table_->Row(row);
+        if (entry == nullptr || entry->openLink.empty() || !PassesRules(entry)) continue;
+        QByteArray link = QByteArray::fromRawData(entry->openLink.data(),
+                                                  static_cast<qsizetype>(entry->openLink.size()));
+        const qlonglong order = ResultTableModel::OrderOf(*entry);
         const auto known = first.find(link);
         if (known == first.end()) {
-            first.insert(link, {row, order});
-        } else if (order < known->order) {
-            *known = {row, order};
+            first.insert(link, {row, order, 1});
+        } else {
+            ++known->rows;
+            if (order < known->order) {
+                known->row = row;
+                known->order = order;
+            }
         }
         links[static_cast<std::size_t>(row)] = std::move(link);
     }
     for (int row = 0; row < rows; ++row) {
         const QByteArray& link = links[static_cast<std::size_t>(row)];
         if (link.isEmpty()) continue;
-        const int listed = first.value(link).row;
+        const First& listed = *first.constFind(link);
+        if (listed.rows == 1) continue;  // a share only one row has needs no word on it
         // Every source that has the share, in the order of its rows.
-        QStringList& sources = sameSources_[listed];
+        const ResultEntry& entry = *table_->Row(row);
+        QStringList& sources = sameSources_[listed.row];
         const QString shown =
-            SourceShownName(source.index(row, 0).data(ResultTableModel::kSourceRole).toString());
+            SourceShownName(entry.source == 0 ? QStringLiteral("site") : entry.sourceName);
         if (!sources.contains(shown)) sources.append(shown);
-        if (listed == row) continue;
+        if (listed.row == row) continue;
         sameHidden_.insert(row);
-        ++sameOthers_[listed];
+        ++sameOthers_[listed.row];
     }
     // A share only one source has needs no word on it.
     for (auto it = sameSources_.begin(); it != sameSources_.end();) {
@@ -144,7 +149,8 @@ QVariant FilterBarProxy::data(const QModelIndex& index, int role) const {
 }
 
 bool FilterBarProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return PassesRules(sourceRow) && !sameHidden_.contains(sourceRow);
+    return PassesRules(table_ != nullptr ? table_->Row(sourceRow) : nullptr) &&
+           !sameHidden_.contains(sourceRow);
 }
 
 }  // namespace trevolin

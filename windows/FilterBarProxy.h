@@ -13,6 +13,12 @@
 
 namespace trevolin {
 
+class ResultTableModel;
+struct ResultEntry;
+
+// Its source model is the session's ResultTableModel: the passes over every
+// row, made on each turn of the event loop that changed rows, read the rows
+// themselves, not their roles.
 class FilterBarProxy final : public QSortFilterProxyModel {
   public:
     explicit FilterBarProxy(QObject* parent = nullptr);
@@ -32,7 +38,7 @@ class FilterBarProxy final : public QSortFilterProxyModel {
                                         const QModelIndex& sourceParent) const override;
 
   private:
-    [[nodiscard]] bool PassesRules(int sourceRow) const;
+    [[nodiscard]] bool PassesRules(const ResultEntry* row) const;
     // Finds the rows that stand for others of the same share.
     void FindSameShares();
     // After changes in the source: rows whose sameness changed are filtered
@@ -40,6 +46,7 @@ class FilterBarProxy final : public QSortFilterProxyModel {
     void RecheckSoon();
     void RecheckSameShares();
 
+    const ResultTableModel* table_ = nullptr;
     RowFilter filter_;
     // Rows hidden for another row of the same share, and how many others a
     // listed row stands for.
