@@ -8,6 +8,7 @@
 #include "regex/RegexLibrary.h"
 #include "session/QtText.h"
 #include "session/ServerList.h"
+#include "session/Settings.h"
 #include "session/SiteAndProxy.h"
 #include "shares/Clouds.h"
 #include "shares/ShareCheck.h"
@@ -410,11 +411,15 @@ CommandLine Parse(QCommandLineParser& parser, const QStringList& arguments, cons
             address->user = server.user.toStdString();
             line.servers.push_back(std::make_shared<SearchServer>(*std::move(address)));
         }
-        // A file that cannot be used is said and left out; the others take part.
+        // A file that cannot be used is said and left out; the others take
+        // part unless 设置 turned them off.
         SiteRulesDir described = ReadSiteRulesDir(UserSiteRulesDir());
         for (const std::string& problem : described.problems)
             notices.append(QStringLiteral("trevolin: ") + QString::fromStdString(problem));
-        line.siteRules = std::move(described.sites);
+        const std::vector<QString> off = SitesOffFromJson(saved.sitesOff);
+        for (SiteRules& rules : described.sites) {
+            if (SiteIsOn(off, rules.file)) line.siteRules.push_back(std::move(rules));
+        }
     }
 
     const bool search = parser.isSet(kSearch);

@@ -18,7 +18,8 @@ std::string SitesOffJson(const std::vector<QString>& files) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// Text that is no JSON array turns no site off; so does an entry that is no path.
+}  // namespace
+
 std::vector<QString> SitesOffFromJson(std::string_view json) {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
@@ -28,8 +29,6 @@ std::vector<QString> SitesOffFromJson(std::string_view json) {
     }
     return files;
 }
-
-}  // namespace
 
 bool SiteIsOn(const std::vector<QString>& sitesOff, const std::string& file) {
     return std::ranges::find(sitesOff, QString::fromStdString(file)) == sitesOff.end();

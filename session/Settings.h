@@ -37,6 +37,9 @@ struct SettingsValues {
     std::vector<QString> sitesOff;
 };
 
+// The described sites turned off as the store keeps them (Settings::SitesOff):
+// text that is no JSON array turns no site off; so does an entry that is no path.
+[[nodiscard]] std::vector<QString> SitesOffFromJson(std::string_view json);
 // Whether the described site read from `file` is on, given the ones turned off.
 [[nodiscard]] bool SiteIsOn(const std::vector<QString>& sitesOff, const std::string& file);
 

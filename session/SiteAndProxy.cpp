@@ -183,7 +183,7 @@ ProxyChoice ProxyChoiceOf(const QString& checkedProxy, const ProxyEnvironment& e
 
 SavedConnection SavedConnectionOf(const Settings& settings) {
     return {settings.Value(Settings::SiteRoot), settings.Value(Settings::Proxy),
-            settings.Value(Settings::Servers)};
+            settings.Value(Settings::Servers), settings.Value(Settings::SitesOff)};
 }
 
 SavedConnection SavedConnectionIn(const std::string& storePath) {
@@ -192,7 +192,8 @@ SavedConnection SavedConnectionIn(const std::string& storePath) {
         const auto found = kept.find(key.name);
         return found == kept.end() ? key.byDefault : found->second;
     };
-    return {valueOf(Settings::SiteRoot), valueOf(Settings::Proxy), valueOf(Settings::Servers)};
+    return {valueOf(Settings::SiteRoot), valueOf(Settings::Proxy), valueOf(Settings::Servers),
+            valueOf(Settings::SitesOff)};
 }
 
 }  // namespace trevolin

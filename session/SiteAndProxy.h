@@ -94,6 +94,7 @@ struct SavedConnection {
     std::string site;
     std::string proxy;
     std::string servers;  // the search servers as 设置 keeps them (ServerList)
+    std::string sitesOff;  // the described sites turned off (SitesOffFromJson)
 };
 
 class Settings;

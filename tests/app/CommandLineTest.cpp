@@ -58,6 +58,7 @@ class CommandLineTest : public QObject {
               QByteArray(RulesNamed("错字的站")).replace("\"search\"", "\"serach\""));
         Write(ConfigHome() + Q("/trevolin/sites/a-saved.json"), RulesNamed("保存的站"));
         Write(ConfigHome() + Q("/trevolin/sites/b-bad.json"), "[]");
+        Write(ConfigHome() + Q("/trevolin/sites/c-off.json"), RulesNamed("关掉的站"));
     }
     void refusedRuns_data();
     void refusedRuns();
@@ -375,7 +376,7 @@ void CommandLineTest::sourceSelection_data() {
     QTest::addColumn<QStringList>("described");  // the described sites' names, in order
     const QString saved = Q("http://saved.example/");
     const QString given = Q("http://given.example/");
-    QTest::newRow("nothing named: the saved site, the saved servers that are on, the sites folder")
+    QTest::newRow("nothing named: the saved site, the saved servers and described sites that are on")
         << QStringList{} << saved << QStringList{"http://on.example:8888/", "http://login.example/"}
         << false << QStringList{"保存的站"};
     QTest::newRow("--site alone leaves the saved servers and described sites out")
@@ -416,11 +417,13 @@ void CommandLineTest::sourceSelection() {
             qputenv("XDG_CONFIG_HOME", configHome);
         }
     });
-    const SavedConnectionReader readSaved = [] {
+    const SavedConnectionReader readSaved = [this] {
         return SavedConnection{"http://saved.example/", {},
                                ServersJson({{Q("http://on.example:8888/"), true, {}},
                                             {Q("http://off.example/"), false, {}},
-                                            {Q("http://login.example/"), true, Q("reader")}})};
+                                            {Q("http://login.example/"), true, Q("reader")}}),
+                               "[\"" + (ConfigHome() + Q("/trevolin/sites/c-off.json")).toStdString() +
+                                   "\"]"};
     };
     for (const char* mode : {"--search", "--sources"}) {
         QStringList arguments{"trevolin", QString::fromLatin1(mode)};

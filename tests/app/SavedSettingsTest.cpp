@@ -134,7 +134,7 @@ void SavedSettingsTest::whichSourceWins() {
     bool read = false;
     const CommandLine line = ParseCommandLine(arguments, ToText(builtIn), environment, [&] {
         read = true;
-        return SavedConnection{savedSite.toStdString(), savedProxy.toStdString(), {}};
+        return SavedConnection{savedSite.toStdString(), savedProxy.toStdString(), {}, {}};
     });
     QCOMPARE(line.mode, mode);
     QCOMPARE(read, storeRead);
