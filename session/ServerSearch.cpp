@@ -182,7 +182,9 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
         return;
     }
     status.state = SourceStatus::State::Answered;
-    status.dropped = std::max(status.dropped, load.answer.droppedLinks);
+    // A server answering again repeats what it left out; a site's pages add theirs.
+    status.dropped = paged ? status.dropped + load.answer.droppedLinks
+                           : std::max(status.dropped, load.answer.droppedLinks);
     status.cut = status.cut || load.answer.cut;
     status.page = page;
     status.more = load.answer.morePages;
