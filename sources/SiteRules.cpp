@@ -111,9 +111,11 @@ std::string Lower(std::string text) {
 // The rules of `document`, or the one phrase that says why not.
 std::string ReadRules(const Json& document, SiteRules& rules) {
     if (!document.is_object()) return "不是 JSON 对象";
-    for (const auto& [name, value] : document.items()) {
+    for (const auto& item : document.items()) {
+        const std::string& name = item.key();
+        const Json& value = item.value();
         const auto* key = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                       [&](const Key& k) { return name == k.name; });
+                                       [&name](const Key& k) { return name == k.name; });
         if (key == std::end(kKeys)) return "未知的键 " + Quoted(name);
         if (!KindFits(value, key->kind)) {
             return "键 " + Quoted(name) + " 应为" + KindWords(key->kind);
