@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -338,7 +339,13 @@ class ResultSession : public QObject {
     std::vector<std::shared_ptr<Source>> setServers_;  // those the set's search asked
     std::vector<SourceStatus> serverStatus_;           // of setServers_
     QStringList sourceProblems_;
-    std::map<std::pair<int, Text>, int> serverRowIds_;  // (source, item): id
+    // (source, item): id; hashed, as an answer of thousands of rows is looked up row by row.
+    struct SourceItemHash {
+        std::size_t operator()(const std::pair<int, Text>& key) const noexcept {
+            return std::hash<Text>{}(key.second) * 31 + static_cast<std::size_t>(key.first);
+        }
+    };
+    std::unordered_map<std::pair<int, Text>, int, SourceItemHash> serverRowIds_;
     std::chrono::milliseconds serverWait_{30000};
     std::chrono::milliseconds askAgainAfter_{kAskAgainAfter};
     std::deque<int> serverChecks_;  // ids of server rows whose check waits to start

@@ -193,6 +193,9 @@ void ResultSession::ApplyServerAnswer(int source, const Text& keyword, ServerLoa
     // Rows it gave before keep their ids and their places; new ones go after them.
     int place = status.rows;
     std::vector<int> fresh;
+    // One allocation for the whole answer: growing the rows step by step
+    // moves every row loaded so far each time.
+    rows_.reserve(rows_.size() + load.rows.size());
     for (ResultEntry& row : load.rows) {
         const Text& item = row.detailLink.empty() ? row.shareLink : row.detailLink;
         const auto [known, added] =
