@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "regex/Pcre2Handles.h"
 #include "regex/RegexTesting.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -18,21 +19,8 @@
 namespace trevolin {
 namespace regex_detail {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-
 struct CompiledPattern {
-    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    pcre2::Code code;
     std::uint32_t groups = 0;
     bool jit = false;  // JIT-compiled
 };
@@ -93,7 +81,7 @@ std::shared_ptr<const CompiledPattern> Compile(const std::u16string& pattern,
         std::lock_guard lock(mutex);
         if (auto found = cache->find(key); found != cache->end()) return found->second;
     }
-    std::unique_ptr<pcre2_compile_context, regex_detail::CompileContextDeleter> context(
+    pcre2::CompileContext context(
         pcre2_compile_context_create(nullptr));
     if (!context) return nullptr;
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);  // "." stops at a line feed only
@@ -115,9 +103,9 @@ std::shared_ptr<const CompiledPattern> Compile(const std::u16string& pattern,
 
 // A match context for each engine, with the bounds that fit it.
 struct MatchContexts {
-    std::unique_ptr<pcre2_match_context, regex_detail::MatchContextDeleter> jit{
+    pcre2::MatchContext jit{
         pcre2_match_context_create(nullptr)};
-    std::unique_ptr<pcre2_match_context, regex_detail::MatchContextDeleter> interpreter{
+    pcre2::MatchContext interpreter{
         pcre2_match_context_create(nullptr)};
 
     MatchContexts() {
@@ -148,7 +136,7 @@ std::shared_ptr<const MatchList> RunAll(const CompiledPattern& compiled,
     stopped = false;
     auto list = std::make_shared<MatchList>();
     list->groups = compiled.groups;
-    std::unique_ptr<pcre2_match_data, regex_detail::MatchDataDeleter> data(
+    pcre2::MatchData data(
         pcre2_match_data_create_from_pattern(compiled.code.get(), nullptr));
     const MatchContexts contexts;
     if (!data || !contexts.ok()) return list;

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "regex/Pcre2Handles.h"
 #include "regex/RegexTesting.h"
 #include "text/CodePage.h"
 #include "text/Iconv.h"
@@ -16,18 +17,8 @@
 namespace trevolin {
 namespace rule_detail {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-
 struct Code {
-    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    pcre2::Code code;
     std::uint32_t groups = 0;  // capture groups, not counting the whole match
     bool jit = false;
 };
@@ -143,9 +134,9 @@ RuleMatches RulePattern::MatchFirst(std::u16string_view subject, const RuleLimit
 RuleMatches RulePattern::MatchAll(std::u16string_view subject, const RuleLimits& limits) const {
     RuleMatches matches;
     matches.groups_ = code_->groups + 1;
-    const std::unique_ptr<pcre2_match_data, rule_detail::MatchDataDeleter> data(
+    const pcre2::MatchData data(
         pcre2_match_data_create_from_pattern(code_->code.get(), nullptr));
-    const std::unique_ptr<pcre2_match_context, rule_detail::MatchContextDeleter> context(
+    const pcre2::MatchContext context(
         pcre2_match_context_create(nullptr));
     if (!data || !context) {
         matches.end_ = RuleMatches::End::Failed;

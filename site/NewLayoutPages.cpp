@@ -17,16 +17,6 @@ constexpr int kRowsPerPage = 10;
 // server's (100 to about 130).
 constexpr int kFirstRowId = 300;
 
-std::uint32_t Hash(const std::string& text) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    return h;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // The path of a target, without its query.
 std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 

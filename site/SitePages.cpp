@@ -13,12 +13,6 @@ namespace {
 constexpr int kRowsPerPage = 10;
 constexpr int kMaxPage = 1000;
 
-std::uint32_t Hash(const std::string& text) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    return h;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -253,11 +247,17 @@ std::string MemberPage(const std::string& member, int shares, bool emptyName,
     return body;
 }
 
+}  // namespace
+
+std::uint32_t Hash(const std::string& text) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
-
-}  // namespace
 
 std::string HtmlEscaped(const std::string& text) {
     std::string out;

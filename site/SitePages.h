@@ -13,6 +13,7 @@
 // or the code on the line after "提取码："), alive with `?pwd=` that code.
 // A share whose id is not a number is alive.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,11 @@ std::optional<std::string> GivenCode(const std::string& shareCode);
 // The value of `key` in the query of `target`, percent-decoded and with '+'
 // for a space, as forms send it; empty when it is not there.
 std::string QueryParameter(const std::string& target, const std::string& key);
+
+// A hash of the text that stays the same from run to run (FNV-1a): what
+// makes a keyword's pages the same each time they are asked for.
+std::uint32_t Hash(const std::string& text);
+bool StartsWith(const std::string& text, const std::string& prefix);
 
 // The text with < > & " as entities, fit for an element or an attribute.
 std::string HtmlEscaped(const std::string& text);
